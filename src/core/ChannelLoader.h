@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ChannelStore.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+// What the loader needs of the window (or of a headless stand-in for it).
+class LoaderHost {
+public:
+    virtual ~LoaderHost() = default;
+    // Set the scan selector's maximum. Ignored below the minimum; may move the
+    // position and repaint synchronously, in the middle of a load.
+    virtual void SetScanMax(std::int32_t max) = 0;
+    // Mark the graph area for repainting later (from the event loop).
+    virtual void RequestRepaint() = 0;
+    // Give the graph area a new height in pixels.
+    virtual void SetGraphHeight(std::int32_t height) = 0;
+};
+
+// Loads every channel of the series that dropFiles[0] belongs to into range
+// rangeIndex of the store (channels 0, 1, 2, ... up to the first missing file),
+// then recomputes MaxSpan, requests a repaint and sets the graph height.
+// Errors (their exact texts): "List index out of bounds (0)" for an empty list;
+// "Cannot open file <name>"; "'<line>' is not a valid integer value";
+// "Range check error" (value outside 0..65535, empty file, bad range index);
+// "Integer overflow" (height); "Out of memory". Nothing is rolled back: the range
+// ends with the entry that failed, and MaxSpan and the height keep their values.
+void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                    const std::vector<std::string>& dropFiles);
+
+} // namespace orvalis

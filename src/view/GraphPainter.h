@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ChannelStore.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+
+class QPainter;
+
+namespace orvalis {
+
+class TScanBitmap;
+
+// The area to repaint, in graph-area coordinates, as (Left, Top, Right, Bottom)
+// with Right and Bottom exclusive. Four zeros: nothing is skipped.
+struct ClipRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+};
+
+// Paints scan `scan` of every loaded channel that meets `clip` as strips in three
+// columns. `target` draws in graph-area coordinates shifted by -origin: a strip at
+// (left, top) of the graph area lands at (left - origin.x(), top - origin.y()).
+// `header` is rebuilt in place: "Scan <scan>" first, then a CR LF and one line per
+// strip drawn. Raises EIntOverflow on layout overflow; strips copied before and
+// the header lines added before stay.
+void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
+                QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
+
+} // namespace orvalis
