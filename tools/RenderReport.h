@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+class RenderSession;
+
+// The header text's lines, split at its CR LF breaks.
+QStringList HeaderLines(const QString& header);
+
+// The session's state for scripts: scan selector, graph height, MaxSpan, every channel of
+// the three ranges in order, header lines and the error messages in the order they occurred.
+QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::string>& errors);
+
+} // namespace orvalis

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ChannelLoader.h"
+#include "ChannelStore.h"
+#include "ScanBitmaps.h"
+#include "ScanSelector.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QPainter;
+
+namespace orvalis {
+
+// The main window's state without the window: the store, the scan selector, the
+// strip bitmap and the graph area's height, acted on as a user acting on the window.
+// Every error ends its action only; it is handed to the error sink and the session goes on.
+class RenderSession : public LoaderHost {
+public:
+    static constexpr std::int32_t kGraphWidth = 800;          // pixels, at the designed window size
+    static constexpr std::int32_t kInitialGraphHeight = 185;  // pixels
+
+    using ErrorSink = std::function<void(const std::string& message)>;
+
+    explicit RenderSession(ErrorSink onError);
+
+    // One drop of `path` onto range 0, 1 or 2, exactly as the window's drop target passes it on.
+    void Drop(std::int32_t range, const std::string& path);
+    // Moves the selector as the slider does (clamped); a change repaints at once.
+    void MoveScan(std::int32_t position);
+    // Paints the whole graph area, nothing clipped, in graph-area coordinates; rebuilds Header().
+    void PaintWhole(QPainter& target);
+
+    const ChannelStore& Store() const { return store_; }
+    const ScanSelector& Selector() const { return selector_; }
+    std::int32_t GraphHeight() const { return graphHeight_; }
+    const QString& Header() const { return header_; }
+    bool Failed() const { return failed_; }
+
+    void SetScanMax(std::int32_t max) override;
+    void RequestRepaint() override {}
+    void SetGraphHeight(std::int32_t height) override { graphHeight_ = height; }
+
+private:
+    void RepaintInView();
+    template <class Action>
+    void Guarded(Action&& action);
+
+    ErrorSink onError_;
+    ChannelStore store_;
+    ScanSelector selector_;
+    TScanBitmap bitmap_;
+    std::int32_t graphHeight_ = kInitialGraphHeight;
+    QString header_;
+    bool failed_ = false;
+};
+
+} // namespace orvalis
