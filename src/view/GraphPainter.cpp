@@ -1,1 +1,161 @@
 #include "GraphPainter.h"
+
+#include "Checked.h"
+#include "ScanBitmaps.h"
+
+#include <QFile>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace orvalis {
+
+namespace {
+
+constexpr std::int32_t kStripWidth = 256;
+constexpr std::int32_t kColumnPitch = 264;
+constexpr std::int32_t kMargin = 8;
+constexpr std::int64_t kMinInt = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+// Rows [top, bottom) of the graph area, in 64 bits so that no layout value overflows.
+struct RowSpan {
+    std::int64_t top;
+    std::int64_t bottom;
+};
+
+// The graph-area rows that the target can show at all: its device, cut by its own clip.
+// Unknown (nothing may be skipped) for a transform beyond a translation or for a device
+// whose size does not bound what it records.
+std::optional<RowSpan> VisibleRows(QPainter& target, QPoint origin)
+{
+    const QPaintDevice* device = target.device();
+    if (!device)
+        return std::nullopt;
+    const int type = device->devType();
+    if (type != QInternal::Image && type != QInternal::Widget && type != QInternal::Pixmap)
+        return std::nullopt;
+    const QTransform transform = target.combinedTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return std::nullopt;
+    // Logical y = device y - dy; graph-area y = logical y + origin.y.
+    const double shift = double(origin.y()) - transform.dy();
+    double top = shift;
+    double bottom = double(device->height()) + shift;
+    if (target.hasClipping()) {
+        const QRectF clip = target.clipBoundingRect();
+        top = std::max(top, clip.top() + origin.y());
+        bottom = std::min(bottom, clip.bottom() + origin.y());
+    }
+    constexpr double kLimit = 1e15;
+    top = std::clamp(std::floor(top) - 1, -kLimit, kLimit);
+    bottom = std::clamp(std::ceil(bottom) + 1, -kLimit, kLimit);
+    return RowSpan{std::int64_t(top), std::int64_t(bottom)};
+}
+
+// The strip's own rows [first, first + count) that meet `visible`.
+RowSpan StripBand(const std::optional<RowSpan>& visible, std::int32_t top, std::int32_t height)
+{
+    if (!visible)
+        return {0, height};
+    const std::int64_t first = std::clamp<std::int64_t>(visible->top - top, 0, height);
+    const std::int64_t last = std::clamp<std::int64_t>(visible->bottom - top, 0, height);
+    return {first, std::max(first, last)};
+}
+
+bool HoldsScan(const TGraphData& channel, std::int32_t scan)
+{
+    return scan >= 0 && static_cast<std::size_t>(scan) < channel.Scans.size();
+}
+
+void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan, std::int32_t B,
+              const RowSpan& band)
+{
+    const std::int32_t first = CheckedMul(scan, kScanLength);
+    const bool holds = HoldsScan(channel, scan);
+    for (std::int32_t i = 0; i < kScanLength; ++i) {
+        // The record is never read unless the channel holds it and sample i is data.
+        if (!(first + i < static_cast<std::int64_t>(channel.Samples.size())) || !holds)
+            continue;
+        const TScanData& record = channel.Scans[static_cast<std::size_t>(scan)];
+        const std::int32_t v = record.Values[static_cast<std::size_t>(i)];
+        const std::int32_t y = (record.DataSpan - 1) - (v - record.Baseline) + B;
+        // A whole-number point touches only its own pixel: rows not shown can be skipped.
+        if (y < band.top || y >= band.bottom)
+            continue;
+        bitmap.PlotAA(i % 3 == 0 ? clLime : clFuchsia, i, y);
+    }
+}
+
+QString HeaderLine(const TGraphData& channel, std::int32_t j, std::int32_t scan)
+{
+    QString line = QStringLiteral("\r\nCH") + QString::number(j);
+    if (HoldsScan(channel, scan)) {
+        const TScanData& record = channel.Scans[static_cast<std::size_t>(scan)];
+        line += QStringLiteral(" baseline:") + QString::number(record.Baseline) +
+                QStringLiteral(" DataSpan:") + QString::number(record.DataSpan);
+    }
+    return line;
+}
+
+QString StripLabel(const TGraphData& channel)
+{
+    return QFile::decodeName(QByteArray::fromStdString(channel.FileName)) +
+           QStringLiteral(", span=") + QString::number(channel.Span);
+}
+
+} // namespace
+
+void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
+                QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header)
+{
+    header = QStringLiteral("Scan ") + QString::number(scan);
+    const bool clipped = clip.Left != 0 || clip.Top != 0 || clip.Right != 0 || clip.Bottom != 0;
+
+    TScanCanvas& canvas = bitmap.Canvas();
+    canvas.SetFontColor(clGray);
+    canvas.SetFontSize(6);
+    const std::int32_t B = CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
+    const std::optional<RowSpan> visible = VisibleRows(target, origin);
+
+    for (std::int32_t r = 0; r < kRangeCount; ++r) {
+        const TGraphList& list = store.GraphData[static_cast<std::size_t>(r)];
+        if (list.empty())
+            continue;
+        const std::int32_t left = CheckedAdd(CheckedMul(kColumnPitch, r), kMargin);
+        const std::int32_t right = CheckedAdd(left, kStripWidth);
+        if (clipped && (left > clip.Right || right < clip.Left))
+            continue;
+        std::int32_t y = kMargin;
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            const TGraphData& channel = list[j];
+            const std::int32_t height = CheckedAdd(CheckedAdd(channel.Span, B), 1);
+            bitmap.SetSize(kStripWidth, height);
+            const std::int32_t top = y;
+            const std::int32_t bottom = CheckedAdd(CheckedAdd(y, channel.Span), B);
+            y = CheckedAdd(y, CheckedAdd(CheckedAdd(store.MaxSpan, kMargin), B));
+            if (clipped && (top > clip.Bottom || bottom < clip.Top))
+                continue;
+
+            const RowSpan band = StripBand(visible, top, height);
+            canvas.FillRows(std::int32_t(band.top), std::int32_t(band.bottom - band.top));
+            PlotScan(bitmap, channel, scan, B, band);
+            header += HeaderLine(channel, static_cast<std::int32_t>(j), scan);
+            canvas.TextOut(2, 2, StripLabel(channel));
+            const std::int64_t destX = std::int64_t(left) - origin.x();
+            const std::int64_t destY = std::int64_t(top) - origin.y();
+            // A strip whose place on the target is beyond 32 bits cannot be seen there.
+            if (destX < kMinInt || destX > kMaxInt || destY < kMinInt || destY > kMaxInt)
+                continue;
+            bitmap.DrawRowsTo(target, std::int32_t(destX), std::int32_t(destY),
+                              std::int32_t(band.top), std::int32_t(band.bottom - band.top));
+        }
+    }
+}
+
+} // namespace orvalis
