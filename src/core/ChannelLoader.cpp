@@ -1,9 +1,195 @@
 #include "ChannelLoader.h"
 
+#include "Checked.h"
+#include "Errors.h"
+#include "SampleText.h"
+#include "SeriesNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace orvalis {
 
-void LoadChannelSet(ChannelStore&, LoaderHost&, std::int32_t, const std::vector<std::string>&)
+namespace {
+
+// The read buffer outlives a drop up to this size, so that the next drop reads into
+// memory that is already mapped; a larger one is freed at the end of its drop.
+constexpr std::size_t kKeptTextBytes = std::size_t{64} << 20;
+
+// First touch of fresh pages costs far more than parsing the text that fills them.
+// glibc hands large freed blocks back to the system and maps new ones for the next
+// channel; keeping them in the heap lets a drop reuse what the previous one released.
+void KeepFreedMemoryForReuse() noexcept
 {
+#if defined(__GLIBC__)
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        return true;
+    }();
+    (void)tuned;
+#endif
+}
+
+// The scan selector's maximum for a channel of count samples: -1 below 256.
+std::int32_t ScanMaxFor(std::size_t count) noexcept
+{
+    const std::size_t fullScans = std::min<std::size_t>(count / kScanLength,
+                                                        std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(fullScans) - 1;
+}
+
+struct MinMax {
+    std::uint16_t min = 65535;
+    std::uint16_t max = 0;
+};
+
+MinMax SampleBounds(const std::uint16_t* samples, std::size_t count) noexcept
+{
+    MinMax bounds;
+    for (std::size_t i = 0; i < count; ++i) {
+        bounds.min = std::min(bounds.min, samples[i]);
+        bounds.max = std::max(bounds.max, samples[i]);
+    }
+    return bounds;
+}
+
+// While a scan is being filled its DataSpan holds its largest sample.
+void FinishScan(TScanData& scan) noexcept
+{
+    scan.DataSpan = static_cast<std::uint16_t>(scan.DataSpan - scan.Baseline);
+}
+
+[[noreturn]] void RaiseLineFault(const SampleCursor& cursor)
+{
+    if (cursor.Fault() == LineFault::NotInteger)
+        throw EConvertError(cursor.FaultLine());
+    throw ERangeError();
+}
+
+// Steps 3d to 3m for channel n, whose file is already in lines.
+void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex, std::int32_t n,
+                 const std::string& fileName, const SampleText& lines)
+{
+    const std::size_t count = lines.Count();
+
+    if (rangeIndex < 0 || rangeIndex >= kRangeCount)
+        throw ERangeError();
+    TGraphList& list = store.GraphData[static_cast<std::size_t>(rangeIndex)];
+    // n = 0 cuts the list to its first entry and reuses that entry.
+    list.resize(static_cast<std::size_t>(n) + 1);
+
+    list[n].FileName = ExtractFileName(fileName);
+
+    std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
+    std::int32_t maximum = 0;
+
+    list[n].Samples.resize(count);
+
+    // May repaint at once: the painter then sees the entry with its new FileName and
+    // Samples but with Scans, Baseline and Span not rebuilt yet.
+    host.SetScanMax(ScanMaxFor(count));
+
+    TGraphData& entry = list[n];
+    entry.Scans.resize((count + kScanLength - 1) / kScanLength);
+
+    // Scan by scan rather than line by line; the state at a bad line is the same:
+    // earlier scans finished, the current one holding its running maximum, and a scan
+    // whose first line is bad left untouched with its predecessor unfinished.
+    SampleCursor cursor(lines);
+    std::uint16_t* const samples = entry.Samples.data();
+    for (std::size_t k = 0; k < entry.Scans.size(); ++k) {
+        const std::size_t first = k * kScanLength;
+        const std::size_t wanted = std::min<std::size_t>(kScanLength, count - first);
+        const std::size_t got = cursor.ReadSamples(samples + first, wanted);
+        if (got > 0) {
+            if (k > 0)
+                FinishScan(entry.Scans[k - 1]);
+            TScanData& scan = entry.Scans[k];
+            std::memcpy(scan.Values.data(), samples + first, got * sizeof(std::uint16_t));
+            const MinMax bounds = SampleBounds(samples + first, got);
+            scan.Baseline = bounds.min;
+            scan.DataSpan = bounds.max;
+            minimum = std::min<std::int32_t>(minimum, bounds.min);
+            maximum = std::max<std::int32_t>(maximum, bounds.max);
+        }
+        if (got < wanted)
+            RaiseLineFault(cursor);
+    }
+
+    // A file without lines leaves the minimum out of the 16-bit range.
+    if (minimum > 65535)
+        throw ERangeError();
+    entry.Baseline = static_cast<std::uint16_t>(minimum);
+    entry.Span = static_cast<std::uint16_t>(maximum - minimum);
+    FinishScan(entry.Scans.back());
+}
+
+// Step 4b to 4d: MaxSpan and the height over all three ranges.
+void FinishDrop(ChannelStore& store, LoaderHost& host)
+{
+    std::int32_t maxCount = 0;
+    store.MaxSpan = 0;
+    for (const TGraphList& list : store.GraphData) {
+        if (static_cast<std::int64_t>(list.size()) > maxCount)
+            maxCount = static_cast<std::int32_t>(list.size());
+        for (const TGraphData& channel : list)
+            store.MaxSpan = std::max<std::int32_t>(store.MaxSpan, channel.Span);
+    }
+    host.RequestRepaint();
+    host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, CheckedAdd(store.MaxSpan, 8)), 16));
+}
+
+void LoadSeries(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                const SeriesName& series, SampleText& lines)
+{
+    for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
+        const std::string fileName = ChannelFileName(series, n);
+        if (!FileExists(fileName))
+            break;
+        lines.LoadFromFile(fileName);
+        LoadChannel(store, host, rangeIndex, n, fileName, lines);
+    }
+}
+
+} // namespace
+
+void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                    const std::vector<std::string>& dropFiles)
+{
+    if (dropFiles.empty())
+        throw EListError(0);
+    KeepFreedMemoryForReuse();
+    try {
+        const SeriesName series = SplitSeriesName(dropFiles[0]);
+        // One buffer serves every drop; a load started from inside a host call
+        // gets its own, so it cannot pull the text from under the outer one.
+        thread_local SampleText sharedLines;
+        thread_local bool sharedInUse = false;
+        if (sharedInUse) {
+            SampleText ownLines;
+            LoadSeries(store, host, rangeIndex, series, ownLines);
+        } else {
+            sharedInUse = true;
+            struct Release {
+                ~Release()
+                {
+                    sharedLines.Clear(kKeptTextBytes);
+                    sharedInUse = false;
+                }
+            } release;
+            LoadSeries(store, host, rangeIndex, series, sharedLines);
+        }
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    FinishDrop(store, host);
 }
 
 } // namespace orvalis

@@ -1,0 +1,302 @@
+#include "SampleText.h"
+
+#include "Errors.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvalis {
+
+namespace {
+
+// Zero bytes kept after the text: the line parser and the line counter read whole
+// words past a line's end, and a zero there reads as the end of the text.
+constexpr std::size_t kPad = 32;
+
+bool IsHexDigit(char c, std::uint32_t& digit) noexcept
+{
+    if (c >= '0' && c <= '9')
+        digit = static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    else
+        return false;
+    return true;
+}
+
+bool ParseHex(std::string_view s, std::int32_t& value) noexcept
+{
+    if (s.empty())
+        return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        std::uint32_t d;
+        if (!IsHexDigit(c, d))
+            return false;
+        v = v * 16 + d;
+        if (v > 0xFFFFFFFFu)
+            return false;
+    }
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return true;
+}
+
+bool ParseDecimal(std::string_view s, bool negative, std::int32_t& value) noexcept
+{
+    if (s.empty())
+        return false;
+    const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        if (v > limit)
+            return false;
+    }
+    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
+                     : static_cast<std::int32_t>(v);
+    return true;
+}
+
+// Lines in text[0..size), given that text[size] is zero: every LF, every CR not
+// followed by LF, and an unterminated last line.
+std::size_t CountLines(const char* text, std::size_t size) noexcept
+{
+    if (size == 0)
+        return 0;
+    std::size_t breaks = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    // Whole blocks only; byte counters are summed before they can wrap.
+    while (size - i >= 16) {
+        std::size_t blocks = (size - i) / 16;
+        if (blocks > 255)
+            blocks = 255;
+        __m128i counts = zero;
+        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+            const __m128i isLf = _mm_cmpeq_epi8(here, lf);
+            const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
+            counts = _mm_sub_epi8(counts, _mm_or_si128(isLf, loneCr));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
+                + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; i < size; ++i)
+        breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+    const char last = text[size - 1];
+    return breaks + (last != '\n' && last != '\r');
+}
+
+constexpr std::uint64_t Repeat(std::uint8_t byte) noexcept
+{
+    return 0x0101010101010101ull * byte;
+}
+
+} // namespace
+
+bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const std::string_view s = text.substr(i);
+    if (s.empty())
+        return false;
+    if (s[0] == '$' || s[0] == 'x' || s[0] == 'X')
+        return ParseHex(s.substr(1), value);
+    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        return ParseHex(s.substr(2), value);
+    if (s[0] == '+' || s[0] == '-')
+        return ParseDecimal(s.substr(1), s[0] == '-', value);
+    return ParseDecimal(s, false, value);
+}
+
+std::int32_t StrToInt(std::string_view text)
+{
+    std::int32_t value;
+    if (!TryStrToInt(text, value))
+        throw EConvertError(text);
+    return value;
+}
+
+bool FileExists(const std::string& fileName) noexcept
+{
+    struct stat st;
+    return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+SampleText::SampleText() = default;
+SampleText::~SampleText() = default;
+
+void SampleText::Reserve(std::size_t bytes, std::size_t keep)
+{
+    if (bytes <= capacity_)
+        return;
+    if (bytes > std::numeric_limits<std::size_t>::max() - kPad)
+        throw EOutOfMemory();
+    std::unique_ptr<char[]> bigger;
+    try {
+        bigger.reset(new char[bytes + kPad]);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    if (keep > 0)
+        std::memcpy(bigger.get(), data_.get(), keep);
+    data_ = std::move(bigger);
+    capacity_ = bytes;
+}
+
+void SampleText::Finish(std::size_t bytes)
+{
+    const void* nul = bytes > 0 ? std::memchr(data_.get(), 0, bytes) : nullptr;
+    size_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get()) : bytes;
+    if (data_)
+        std::memset(data_.get() + size_, 0, kPad);
+    count_ = CountLines(data_.get(), size_);
+}
+
+void SampleText::LoadFromFile(const std::string& fileName)
+{
+    size_ = 0;
+    count_ = 0;
+    // Only a regular file is opened: a FIFO or a device could block or never end.
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(fileName);
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw EFOpenError(fileName);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(fileName);
+
+    // One byte more than the size, so that the end shows as a read of 0 bytes
+    // without growing; a file that grows meanwhile is read to its new end.
+    const auto expected = static_cast<std::uint64_t>(st.st_size);
+    if (expected >= std::numeric_limits<std::size_t>::max() - kPad)
+        throw EOutOfMemory();
+    Reserve(static_cast<std::size_t>(expected) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity_) {
+            if (capacity_ > std::numeric_limits<std::size_t>::max() / 2)
+                throw EOutOfMemory();
+            Reserve(capacity_ * 2, used);
+        }
+        const ssize_t got = ::read(fd, data_.get() + used, capacity_ - used);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFOpenError(fileName);
+        }
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    Finish(used);
+}
+
+void SampleText::Assign(std::string_view bytes)
+{
+    size_ = 0;
+    count_ = 0;
+    Reserve(bytes.size());
+    if (!bytes.empty())
+        std::memcpy(data_.get(), bytes.data(), bytes.size());
+    Finish(bytes.size());
+}
+
+void SampleText::Clear(std::size_t keepBytes) noexcept
+{
+    size_ = 0;
+    count_ = 0;
+    if (capacity_ > keepBytes) {
+        data_.reset();
+        capacity_ = 0;
+    }
+}
+
+SampleCursor::SampleCursor(const SampleText& text) noexcept
+    : pos_(text.Text().data()), end_(text.Text().data() + text.Text().size())
+{
+}
+
+std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexcept
+{
+    const char* p = pos_;
+    const char* const end = end_;
+    std::size_t n = 0;
+    while (n < max && p != end) {
+        // Common case: 1 to 7 decimal digits and a line break (or the end), read as
+        // one little-endian word; bytes past the end are padding or the NUL.
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const std::uint64_t d = word ^ Repeat('0');
+            const std::uint64_t nonDigit = (((d & Repeat(0x7F)) + Repeat(0x76)) | d) & Repeat(0x80);
+            const unsigned digits = static_cast<unsigned>(std::countr_zero(nonDigit)) >> 3;
+            const char stop = p[digits];
+            if (digits - 1 < 7 && (stop == '\n' || stop == '\r' || stop == 0)) {
+                std::uint64_t v = d << (64 - 8 * digits);
+                v = ((v & Repeat(0x0F)) * 2561) >> 8;
+                v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+                v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+                if (v > 65535) {
+                    fault_ = LineFault::OutOfRange;
+                    faultLine_ = std::string_view(p, digits);
+                    break;
+                }
+                out[n++] = static_cast<std::uint16_t>(v);
+                p += digits + (stop != 0) + (stop == '\r' && p[digits + 1] == '\n');
+                continue;
+            }
+        }
+        const char* lineEnd = p;
+        while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        std::int32_t v;
+        if (!TryStrToInt(line, v)) {
+            fault_ = LineFault::NotInteger;
+            faultLine_ = line;
+            break;
+        }
+        if (v < 0 || v > 65535) {
+            fault_ = LineFault::OutOfRange;
+            faultLine_ = line;
+            break;
+        }
+        out[n++] = static_cast<std::uint16_t>(v);
+        p = lineEnd;
+        if (p != end)
+            p += (*p == '\r' && p[1] == '\n') ? 2 : 1;
+    }
+    pos_ = p;
+    return n;
+}
+
+} // namespace orvalis
