@@ -48,7 +48,7 @@ def sine_series():
 
 
 def bip(count, base, height, every, width):
-    return [base + (height if i % every < width else 0) for i in range(count)]
+    return [base + (height if 200 <= i % every < 200 + width else 0) for i in range(count)]
 
 
 def mixed_series():

@@ -1,0 +1,394 @@
+#include "RenderRun.h"
+#include "SeriesFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <vector>
+
+namespace orvalis::e2e {
+namespace {
+
+constexpr int kGraphWidth = 800;
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kLime = 0xff00ff00;
+constexpr QRgb kFuchsia = 0xffff00ff;
+
+QJsonObject Channel(const QString& fileName, int samples, int scans, int baseline, int span)
+{
+    return {{"fileName", fileName}, {"samples", samples}, {"scans", scans},
+            {"baseline", baseline}, {"span", span}};
+}
+
+QJsonObject State(int max, int position, int graphHeight, int maxSpan, const QJsonArray& ranges,
+                  const QStringList& header, const QStringList& errors)
+{
+    return {{"scanSelector", QJsonObject{{"max", max}, {"position", position}}},
+            {"graphHeight", graphHeight},
+            {"maxSpan", maxSpan},
+            {"ranges", ranges},
+            {"header", QJsonArray::fromStringList(header)},
+            {"errors", QJsonArray::fromStringList(errors)}};
+}
+
+// Scan 0 runs through every value 10..70: baseline 10, span 60.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& row)
+{
+    return row.param.name;
+}
+
+// Names the row in test listings instead of dumping its bytes.
+template <class Case>
+void PrintCase(const Case& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+int Span60(int, int i) { return 10 + (i * 7) % 61; }
+
+TEST(RenderTool, NormalLoadGivesTheDocumentedState)
+{
+    SeriesFolder folder;
+    const QString runA = folder.WriteSeries("run", 2, 300, [](int channel, int i) {
+        return channel == 0 ? Span60(0, i) : 100 + i % 20;
+    });
+    const QString mixed = folder.WriteSeries("mix", 1, 512, [](int, int i) { return 5 + i % 3; });
+
+    const RenderRun run = RunRender({"--range-a", runA, "--range-b", mixed, "--json"});
+
+    const QStringList header = {"Scan 0", "CH0 baseline:10 DataSpan:60",
+                                "CH1 baseline:100 DataSpan:19", "CH0 baseline:5 DataSpan:2"};
+    const QJsonArray ranges = {
+        QJsonArray{Channel("run0.txt", 300, 2, 10, 60), Channel("run1.txt", 300, 2, 100, 19)},
+        QJsonArray{Channel("mix0.txt", 512, 2, 5, 2)},
+        QJsonArray{}};
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.Json(), State(1, 0, 2 * (60 + 8) + 16, 60, ranges, header, {}));
+
+    const RenderRun plain = RunRender({"--range-a", runA, "--range-b", mixed});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, header.join(u'\n').toUtf8() + '\n');
+}
+
+TEST(RenderTool, StartsAsANewWindow)
+{
+    const RenderRun run = RunRender({"--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Json(), State(118, 0, 185, 0, {QJsonArray{}, QJsonArray{}, QJsonArray{}},
+                                {"Scan 0"}, {}));
+}
+
+TEST(RenderTool, FileNamesAreDecodedAsThePlatformDoes)
+{
+    SeriesFolder folder;
+    const QString path = folder.WriteSeries(QString::fromUtf8("r\u00e9"), 1, 3,
+                                            [](int, int i) { return i; });
+    const QJsonObject state = RunRender({"--mixed", path, "--json"}).Json();
+    EXPECT_EQ(state["ranges"][2][0]["fileName"].toString(), QString::fromUtf8("r\u00e90.txt"));
+}
+
+struct ScanCase {
+    const char* name;
+    int samples;                 // of the one-channel series "s", 0 for none
+    QStringList args;            // "@" stands for the series' path
+    int max;
+    int position;
+    const char* channelLine;     // the header's strip line, when one is expected
+};
+
+// Scan k of the 2,560-sample series has baseline 10k and span 4.
+int Stepped(int, int i) { return (i / 256) * 10 + i % 5; }
+
+void PrintTo(const ScanCase& row, std::ostream* os) { PrintCase(row, os); }
+
+class ScanSelectorTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanSelectorTest, ClampsAndRepaintsAsTheSliderDoes)
+{
+    const ScanCase& c = GetParam();
+    SeriesFolder folder;
+    const QString series = c.samples ? folder.WriteSeries("s", 1, c.samples, Stepped) : "";
+    QStringList args = c.args;
+    args.replaceInStrings("@", series);
+
+    const RenderRun run = RunRender(args << "--json");
+    const QJsonObject state = run.Json();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(state["scanSelector"]["max"].toInt(), c.max);
+    EXPECT_EQ(state["scanSelector"]["position"].toInt(), c.position);
+    EXPECT_EQ(state["header"][0].toString(), "Scan " + QString::number(c.position));
+    if (c.channelLine) {
+        EXPECT_EQ(state["header"][1].toString(), c.channelLine);
+    }
+}
+
+const ScanCase kScanCases[] = {
+    {"WithinRange", 0, {"--scan", "5"}, 118, 5, nullptr},
+    {"BelowMinimum", 0, {"--scan", "-3"}, 118, 0, nullptr},
+    {"AboveMaximum", 0, {"--scan", "1000"}, 118, 118, nullptr},
+    {"Beyond32Bits", 0, {"--scan", "99999999999"}, 118, 118, nullptr},
+    {"RepeatedLastWins", 0, {"--scan", "7", "--scan", "+2"}, 118, 2, nullptr},
+    {"ToMaximumOfLoad", 2560, {"--range-a", "@", "--scan", "50"}, 9, 9, "CH0 baseline:90 DataSpan:4"},
+    {"LoadLowersPosition", 2560, {"--scan", "40", "--range-a", "@"}, 9, 9,
+     "CH0 baseline:90 DataSpan:4"},
+    {"ShortFileKeepsMaximum", 100, {"--range-a", "@", "--scan", "3"}, 118, 3, nullptr},
+    {"ScanOfLoadedData", 2560, {"--range-a", "@", "--scan", "4"}, 9, 4, "CH0 baseline:40 DataSpan:4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, ScanSelectorTest, testing::ValuesIn(kScanCases),
+                         CaseName<ScanCase>);
+
+struct FailureCase {
+    const char* name;
+    std::optional<QByteArray> content;  // of channel 1; none: a FIFO, which cannot be read as a file
+    const char* message;                // "%1": the channel file's full name
+    std::optional<QJsonObject> entry;   // channel 1 as the failure leaves it
+};
+
+void PrintTo(const FailureCase& row, std::ostream* os) { PrintCase(row, os); }
+
+class LoaderFailureTest : public testing::TestWithParam<FailureCase> {};
+
+// A complete drop, then a drop onto the same range whose channel 1 fails: channel 0 of the
+// new series is in, channel 1 is as far as the load got, and MaxSpan, the height and the
+// selector keep what the complete drop gave them.
+TEST_P(LoaderFailureTest, LeavesStateReportsMessageAndFails)
+{
+    const FailureCase& c = GetParam();
+    SeriesFolder folder;
+    const QString good = folder.WriteSeries("good", 3, 300, Span60);
+    const QString bad = folder.Write("bad0.txt", "20\n40\n");
+    const QString channel1 = folder.Path("bad1.txt");
+    if (c.content)
+        folder.Write("bad1.txt", *c.content);
+    else
+        ASSERT_EQ(mkfifo(QFile::encodeName(channel1).constData(), 0600), 0);
+
+    const RenderRun run = RunRender({"--range-a", good, "--range-a", bad, "--json"});
+
+    const QString message = QString::fromUtf8(c.message).arg(channel1);
+    QJsonArray rangeA = {Channel("bad0.txt", 2, 1, 20, 20)};
+    if (c.entry)
+        rangeA.append(*c.entry);
+    const QJsonObject state = run.Json();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.ErrLines(), QStringList{message});
+    EXPECT_EQ(state["errors"].toArray(), QJsonArray{message});
+    EXPECT_EQ(state["ranges"].toArray(), (QJsonArray{rangeA, QJsonArray{}, QJsonArray{}}));
+    EXPECT_EQ(state["maxSpan"].toInt(), 60);
+    EXPECT_EQ(state["graphHeight"].toInt(), 3 * (60 + 8) + 16);
+    EXPECT_EQ(state["scanSelector"].toObject(), (QJsonObject{{"max", 0}, {"position", 0}}));
+    EXPECT_EQ(state["header"][0].toString(), "Scan 0");
+    EXPECT_EQ(state["header"][1].toString(), "CH0 baseline:20 DataSpan:20");
+}
+
+const FailureCase kFailureCases[] = {
+    {"BadLine", "5\n6\nabc\n7\n", "'abc' is not a valid integer value",
+     Channel("bad1.txt", 4, 1, 0, 0)},
+    {"TrailingSpace", "5\n6 \n", "'6 ' is not a valid integer value",
+     Channel("bad1.txt", 2, 1, 0, 0)},
+    {"ValueAboveRange", "5\n65536\n", "Range check error", Channel("bad1.txt", 2, 1, 0, 0)},
+    {"NegativeValue", "-1\n", "Range check error", Channel("bad1.txt", 1, 1, 0, 0)},
+    {"EmptyFile", "", "Range check error", Channel("bad1.txt", 0, 0, 0, 0)},
+    {"Unreadable", std::nullopt, "Cannot open file %1", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, LoaderFailureTest, testing::ValuesIn(kFailureCases),
+                         CaseName<FailureCase>);
+
+struct NoChannelZeroCase {
+    const char* name;
+    const char* dropped;     // in the folder: good0..2, late1.txt, and a folder named dir0.txt
+    const char* target;
+};
+
+void PrintTo(const NoChannelZeroCase& row, std::ostream* os) { PrintCase(row, os); }
+
+class NoChannelZeroTest : public testing::TestWithParam<NoChannelZeroCase> {};
+
+TEST_P(NoChannelZeroTest, KeepsTheRangeAndIsNoFailure)
+{
+    const NoChannelZeroCase& c = GetParam();
+    SeriesFolder folder;
+    const QString good = folder.WriteSeries("good", 3, 300, Span60);
+    folder.Write("late1.txt", "1\n2\n");
+    ASSERT_TRUE(QDir().mkpath(folder.Path("dir0.txt")));
+
+    const RenderRun run = RunRender({"--range-a", good, c.target, folder.Path(c.dropped), "--json"});
+
+    const QJsonObject state = run.Json();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(state["ranges"][0].toArray().size(), 3);
+    EXPECT_EQ(state["ranges"][1].toArray().size(), 0);
+    EXPECT_EQ(state["graphHeight"].toInt(), 3 * (60 + 8) + 16);
+}
+
+const NoChannelZeroCase kNoChannelZeroCases[] = {
+    {"SeriesStartsAtOne", "late1.txt", "--range-b"},
+    {"ChannelZeroIsAFolder", "dir5.txt", "--range-a"},
+    {"NothingThere", "none7.txt", "--range-a"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, NoChannelZeroTest, testing::ValuesIn(kNoChannelZeroCases),
+                         CaseName<NoChannelZeroCase>);
+
+TEST(RenderTool, ActionsAfterAFailureGoOnAndErrorsKeepTheirOrder)
+{
+    SeriesFolder folder;
+    const QString badLine = folder.Write("x0.txt", "1\nq\n");
+    const QString good = folder.WriteSeries("good", 3, 300, Span60);
+    const QString empty = folder.Write("e0.txt", "");
+
+    const RenderRun run =
+        RunRender({"--range-a", badLine, "--range-b", good, "--mixed", empty, "--json"});
+
+    const QStringList errors = {"'q' is not a valid integer value", "Range check error"};
+    const QJsonObject state = run.Json();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.ErrLines(), errors);
+    EXPECT_EQ(state["errors"].toArray(), QJsonArray::fromStringList(errors));
+    EXPECT_EQ(state["ranges"][1].toArray().size(), 3);
+    EXPECT_EQ(state["maxSpan"].toInt(), 60);
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList args;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* os) { PrintCase(row, os); }
+
+class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndTheUsageBeforeAnyAction)
+{
+    const RenderRun run = RunRender(GetParam().args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.contains("Usage: orvalis-render")) << run.err.toStdString();
+}
+
+const UsageCase kUsageCases[] = {
+    {"UnknownOption", {"--bogus"}},
+    {"StrayArgument", {"run0.txt"}},
+    {"MissingPath", {"--json", "--range-a"}},
+    {"EmptyPath", {"--mixed", ""}},
+    {"MissingPng", {"--png"}},
+    {"ScanNotANumber", {"--scan", "x"}},
+    {"ScanTrailingText", {"--scan", "12x"}},
+    {"ScanHexadecimal", {"--scan", "0x10"}},
+    {"ErrorAfterValidActions", {"--scan", "3", "--json", "--oops"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, UsageErrorTest, testing::ValuesIn(kUsageCases),
+                         CaseName<UsageCase>);
+
+TEST(RenderTool, HelpPrintsUsageAndSucceeds)
+{
+    const RenderRun run = RunRender({"--range-a", "/nonexistent/x0.txt", "--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("Usage: orvalis-render"));
+    EXPECT_EQ(run.err, "");
+}
+
+// The first strip's height is Span + B + 1, B the label band: its column beyond the
+// channel's samples (and the label) is black from the top row to the last.
+int LabelBand(const QImage& image, int x, int top, int span)
+{
+    int y = top;
+    while (y < image.height() && image.pixel(x, y) == kBlack)
+        ++y;
+    return y - top - span - 1;
+}
+
+TEST(RenderTool, PngShowsStripsPointsAndGapsOnTheWindowBackground)
+{
+    SeriesFolder folder;
+    // 200 samples: scan 0 has baseline 10 and span 49; columns 200..255 hold no point.
+    const auto sawtooth = [](int channel, int i) { return 10 + (i + channel) % 50; };
+    const QString a = folder.WriteSeries("a", 2, 200, sawtooth);
+    const QString b = folder.WriteSeries("b", 1, 200, sawtooth);
+    const QString png = folder.Path("graph.png");
+
+    const RenderRun run = RunRender({"--range-a", a, "--range-b", b, "--png", png, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const int height = run.Json()["graphHeight"].toInt();
+    EXPECT_EQ(height, 2 * (49 + 8) + 16);
+
+    QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(kGraphWidth, height));
+    const QRgb background = BackgroundColour();
+    const int band = LabelBand(image, 8 + 250, 8, 49);
+    ASSERT_GT(band, 2);
+
+    // Sample i lies on row (DataSpan - 1) - (v - Baseline) + B of its strip.
+    const int pointRow = 8 + 48 + band;  // i = 150: v = 10
+    const int nextTop = 8 + 49 + band + 8;
+    const struct {
+        const char* what;
+        int x, y;
+        QRgb colour;
+    } pixels[] = {
+        {"lime point, range A", 8 + 150, pointRow, kLime},
+        {"fuchsia point, range A", 8 + 151, pointRow - 1, kFuchsia},
+        {"lime point, range B", 272 + 150, pointRow, kLime},
+        {"fuchsia point of channel 1", 8 + 40, nextTop + 7 + band, kFuchsia},  // v = 51
+        {"strip background", 8 + 150, pointRow - 10, kBlack},
+        {"strip's last row", 8 + 250, 8 + 49 + band, kBlack},
+        {"next strip's top row", 8 + 250, nextTop, kBlack},
+        {"gap below a strip", 8 + 150, 8 + 49 + band + 1, background},
+        {"gap above the next strip", 8 + 150, nextTop - 1, background},
+        {"gap between columns", 268, pointRow, background},
+        {"left margin", 3, pointRow, background},
+        {"top margin", 8 + 150, 3, background},
+        {"empty third column", 600, pointRow, background},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(image.pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
+}
+
+TEST(RenderTool, PngThatCannotBeWrittenIsAnError)
+{
+    const QString png = "/nonexistent-folder/graph.png";
+    const RenderRun run = RunRender({"--png", png, "--json"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.ErrLines().size(), 1);
+    EXPECT_TRUE(run.ErrLines()[0].startsWith("Cannot write " + png)) << run.err.toStdString();
+    EXPECT_EQ(run.Json()["header"].toArray(), QJsonArray{"Scan 0"});
+}
+
+TEST(RenderTool, PngTooLargeForMemoryIsAnErrorNotACrash)
+{
+#ifdef ORVALIS_SANITIZED
+    GTEST_SKIP() << "a memory limit and the sanitizers' shadow memory do not mix";
+#endif
+    SeriesFolder folder;
+    // 16 channels of span 65535: 800 x 1,048,704 pixels, 3.4 GB, beyond a 1.5 GB limit.
+    const QString tall = folder.WriteSeries("t", 16, 2, [](int, int i) { return i * 65535; });
+    const QString png = folder.Path("tall.png");
+
+    const RenderRun run = RunRender({"--range-a", tall, "--png", png, "--json"}, 1536ull << 20);
+
+    const int height = 16 * (65535 + 8) + 16;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.ErrLines(),
+              QStringList{QString("Cannot allocate an image of 800 x %1 pixels").arg(height)});
+    EXPECT_EQ(run.Json()["graphHeight"].toInt(), height);
+    EXPECT_EQ(run.Json()["header"].toArray().size(), 1 + 16);
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+} // namespace
+} // namespace orvalis::e2e
