@@ -1,0 +1,124 @@
+#include "Application.h"
+
+#include "Errors.h"
+
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <new>
+#include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace orvalis {
+
+namespace {
+
+const QString kApplicationName = QStringLiteral("Orvalis");
+
+void ShowErrorBox(const QString& message)
+{
+    QMessageBox::critical(QApplication::activeWindow(), kApplicationName, message);
+}
+
+ErrorReporter& CurrentReporter()
+{
+    static ErrorReporter reporter = ShowErrorBox;
+    return reporter;
+}
+
+} // namespace
+
+ErrorReporter SetErrorReporter(ErrorReporter reporter)
+{
+    ErrorReporter old = std::move(CurrentReporter());
+    CurrentReporter() = reporter ? std::move(reporter) : ErrorReporter(ShowErrorBox);
+    return old;
+}
+
+void ReportError(const QString& message)
+{
+    CurrentReporter()(message);
+}
+
+QString ErrorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (const std::bad_alloc&) {
+        return QString::fromUtf8(EOutOfMemory().what());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void RunGuarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ReportError(ErrorMessage(std::current_exception()));
+    }
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The window title stays "MainForm"; a display name would be appended to it.
+    setApplicationName(kApplicationName);
+    setDesktopFileName(kApplicationName);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportError(ErrorMessage(std::current_exception()));
+        return false;
+    }
+}
+
+#ifdef Q_OS_UNIX
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void Application::CloseOnTerminationSignal(QWidget& window)
+{
+    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+#else
+void Application::CloseOnTerminationSignal(QWidget&) {}
+#endif
+
+} // namespace orvalis

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace orvalis {
+
+// Shows an error to the user; the default opens the standard error box.
+using ErrorReporter = std::function<void(const QString& message)>;
+
+// Replaces the reporter (tests record instead of opening a box); returns the old one.
+// An empty reporter restores the standard error box.
+ErrorReporter SetErrorReporter(ErrorReporter reporter);
+
+// Hands message to the current reporter.
+void ReportError(const QString& message);
+
+// The text the error box shows for an exception: what() of orvalis::Exception and of
+// other std::exception, "Out of memory" for std::bad_alloc.
+QString ErrorMessage(std::exception_ptr error);
+
+// Runs handler; an exception leaving it is reported and goes no further.
+void RunGuarded(const std::function<void()>& handler);
+
+// The application object: named "Orvalis", it reports an exception that leaves any
+// event handler in the error box and lets the event loop go on.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // SIGTERM and SIGINT close window as its close button does (POSIX only), so
+    // that the program ends through its normal shut-down.
+    static void CloseOnTerminationSignal(QWidget& window);
+};
+
+} // namespace orvalis

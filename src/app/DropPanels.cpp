@@ -1,0 +1,110 @@
+#include "DropPanels.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
+#include <qdrawutil.h>
+
+namespace orvalis {
+
+namespace {
+
+constexpr int kBorderWidth = 2;
+
+// Fills list with the local paths of the drop in the order given. Collecting is the
+// one place where an error is swallowed: the list is then left empty.
+void CollectDroppedFiles(const QMimeData* data, QStringList& list)
+{
+    try {
+        list.clear();
+        if (!data)
+            return;
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                list.append(url.toLocalFile());
+        }
+    } catch (...) {
+        list.clear();
+    }
+}
+
+// Copy, never Move: a file manager deletes the source of an accepted move.
+bool AcceptAsCopy(QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasUrls())
+        return false;
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else if (event->possibleActions() & Qt::LinkAction)
+        event->setDropAction(Qt::LinkAction);
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+TDropPanel::TDropPanel(QWidget* parent) : QWidget(parent)
+{
+    setAcceptDrops(true);
+}
+
+void TDropPanel::SetCaption(const QString& caption)
+{
+    caption_ = caption;
+    update();
+}
+
+PanelRect TDropPanel::CaptionRect(PanelRect inner, int textHeight)
+{
+    PanelRect r = inner;
+    r.Top = (inner.Top + inner.Bottom - textHeight) / 2;
+    r.Bottom = r.Top + textHeight;
+    return r;
+}
+
+void TDropPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!AcceptAsCopy(event))
+        event->ignore();
+}
+
+void TDropPanel::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!AcceptAsCopy(event))
+        event->ignore();
+}
+
+void TDropPanel::dropEvent(QDropEvent* event)
+{
+    CollectDroppedFiles(event->mimeData(), FDropFiles);
+    if (!AcceptAsCopy(event))
+        event->ignore();
+    if (OnDropFiles)
+        OnDropFiles(this, FDropFiles);
+}
+
+void TDropPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), false);
+
+    const PanelRect inner{kBorderWidth, kBorderWidth, width() - kBorderWidth,
+                          height() - kBorderWidth};
+    const QFontMetrics metrics(font());
+    const PanelRect band = CaptionRect(inner, metrics.height());
+    const QRect textRect(band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
+
+    painter.setClipRect(textRect);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setBackground(palette().color(QPalette::Window));
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextExpandTabs, caption_);
+}
+
+} // namespace orvalis

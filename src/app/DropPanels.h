@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QMimeData;
+
+namespace orvalis {
+
+class TDropPanel;
+
+// Raised once per drop with the target and the paths of that drop (index 0 first).
+// The list belongs to the target and is replaced at its next drop.
+using TOnDropFilesProc = std::function<void(TDropPanel* Sender, const QStringList& DropFile)>;
+
+// (Left, Top, Right, Bottom) in pixels, Right and Bottom exclusive.
+struct PanelRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    friend bool operator==(const PanelRect&, const PanelRect&) = default;
+};
+
+// A raised target with a centred caption that takes files and folders dropped on it
+// from a file manager and reports their paths through OnDropFiles.
+class TDropPanel : public QWidget {
+public:
+    explicit TDropPanel(QWidget* parent = nullptr);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    // The paths of the latest drop; empty before the first drop or when collecting failed.
+    const QStringList& DropFiles() const { return FDropFiles; }
+
+    // The band the caption is drawn in, from the area inside the border and the
+    // font's line height: vertically centred (the halving truncates toward zero),
+    // one line high, left and right unchanged.
+    static PanelRect CaptionRect(PanelRect inner, int textHeight);
+
+    // Unassigned at creation; then a drop only fills the list.
+    TOnDropFilesProc OnDropFiles;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList FDropFiles;
+    QString caption_;
+    int tag_ = 0;
+};
+
+} // namespace orvalis

@@ -1,0 +1,172 @@
+#include "MainUnit.h"
+
+#include "Application.h"
+#include "DropPanels.h"
+#include "GraphArea.h"
+#include "ScanBitmaps.h"
+#include "ScanTrackBar.h"
+#include "ui_MainUnit.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+namespace {
+
+constexpr int kClientWidth = 804;
+constexpr int kHeaderLeft = 344;
+constexpr int kHeaderTop = 72;
+constexpr int kHeaderRightGap = 3;
+constexpr int kHeaderFontPoints = 6;
+
+constexpr int kTargetLeft = 12;
+constexpr int kTargetPitch = 264;
+constexpr int kTargetTop = 16;
+constexpr int kTargetWidth = 256;
+constexpr int kTargetHeight = 32;
+
+const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
+
+} // namespace
+
+TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), store_(store)
+{
+    ui_->setupUi(this);
+    QFont headerFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    headerFont.setPointSize(kHeaderFontPoints);
+    ui_->lbHeaderData->setFont(headerFont);
+    ui_->tbScanToGraph->OnChange = [this] { tbScanToGraphChange(); };
+    ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const ClipRect& clip) {
+        MainPaintPaint(painter, origin, clip);
+    };
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::FormCreate()
+{
+    resize(kClientWidth, height());
+
+    graphBitmap_ = std::make_unique<TScanBitmap>();
+    graphBitmap_->Canvas().SetBrushColor(clBlack);
+    graphBitmap_->SetSize(256, 256);
+
+    for (auto& panel : rangePanels_)
+        panel = new TDropPanel(this);
+    for (int i = 0; i < kRangeCount; ++i) {
+        TDropPanel* panel = rangePanels_[i];
+        panel->setGeometry(kTargetLeft + kTargetPitch * i, kTargetTop, kTargetWidth, kTargetHeight);
+        panel->setParent(ui_->DropPanel);
+        panel->SetTag(i);
+        panel->OnDropFiles = [this](TDropPanel* sender, const QStringList& files) {
+            RunGuarded([&] { LoadChannelSet(sender, files); });
+        };
+    }
+    for (int i = 0; i < kRangeCount; ++i) {
+        rangePanels_[i]->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
+        rangePanels_[i]->setObjectName(QStringLiteral("RangePanel%1").arg(i));
+    }
+}
+
+void TMainForm::FormDestroy()
+{
+    ui_->DrawScroll->OnPaint = nullptr;
+    ui_->tbScanToGraph->OnChange = nullptr;
+    graphBitmap_.reset();
+}
+
+void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
+{
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(DropFile.size()));
+    for (const QString& path : DropFile)
+        paths.push_back(QFile::encodeName(path).toStdString());
+    ui_->DrawScroll->ResetPaintErrors();
+    orvalis::LoadChannelSet(store_, *this, Sender->Tag(), paths);
+}
+
+void TMainForm::SetScanMax(std::int32_t max)
+{
+    ui_->tbScanToGraph->SetMax(max);
+}
+
+void TMainForm::RequestRepaint()
+{
+    ui_->DrawScroll->viewport()->update();
+}
+
+void TMainForm::SetGraphHeight(std::int32_t height)
+{
+    ui_->DrawScroll->SetContentHeight(height);
+}
+
+void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const ClipRect& clip)
+{
+    // The header keeps the lines added before an error, as the painter leaves them.
+    try {
+        PaintGraph(store_, ui_->tbScanToGraph->Position(), clip, painter, origin, *graphBitmap_,
+                   header_);
+    } catch (...) {
+        ShowHeader();
+        throw;
+    }
+    ShowHeader();
+}
+
+void TMainForm::tbScanToGraphChange()
+{
+    ui_->DrawScroll->ResetPaintErrors();
+    // Paints now, inside the change, also in the middle of a load.
+    ui_->DrawScroll->viewport()->repaint();
+}
+
+void TMainForm::ShowHeader()
+{
+    QString shown = header_;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ui_->lbHeaderData->setText(shown);
+}
+
+void TMainForm::CenterOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int bandHeight = ui_->DropPanel->height();
+    ui_->DropPanel->setGeometry(0, 0, w, bandHeight);
+    ui_->Label1->setGeometry(0, 0, w, ui_->Label1->height());
+    ui_->lbHeaderData->setGeometry(kHeaderLeft, kHeaderTop,
+                                   std::max(w - kHeaderRightGap - kHeaderLeft, 0),
+                                   std::max(bandHeight - kHeaderTop, 0));
+    ui_->DrawScroll->setGeometry(0, bandHeight, w, std::max(height() - bandHeight, 0));
+}
+
+QWidget* TMainForm::DropPanel() const { return ui_->DropPanel; }
+ScanTrackBar* TMainForm::tbScanToGraph() const { return ui_->tbScanToGraph; }
+GraphArea* TMainForm::DrawScroll() const { return ui_->DrawScroll; }
+QLabel* TMainForm::lbHeaderData() const { return ui_->lbHeaderData; }
+
+} // namespace orvalis

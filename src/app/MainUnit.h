@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ChannelLoader.h"
+#include "ChannelStore.h"
+#include "GraphPainter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QPainter;
+
+namespace Ui {
+class MainForm;
+}
+
+namespace orvalis {
+
+class GraphArea;
+class ScanTrackBar;
+class TDropPanel;
+class TScanBitmap;
+
+// The viewer window: the top band DropPanel with the instruction, the three drop
+// targets "Range A", "Range B", "Mixed Range" and their notes fields, the scan selector
+// tbScanToGraph and the header label lbHeaderData; below it the graph area DrawScroll.
+// It reads and writes store, which must outlive it.
+class TMainForm : public QWidget, public LoaderHost {
+public:
+    explicit TMainForm(ChannelStore& store, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Loads the series of DropFile[0] into range Sender->Tag(); errors are thrown
+    // with their messages (see the core loader).
+    void LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile);
+
+    void SetScanMax(std::int32_t max) override;
+    void RequestRepaint() override;
+    void SetGraphHeight(std::int32_t height) override;
+
+    // Places the window in the middle of its screen's available area.
+    void CenterOnScreen();
+
+    QWidget* DropPanel() const;
+    ScanTrackBar* tbScanToGraph() const;
+    GraphArea* DrawScroll() const;
+    QLabel* lbHeaderData() const;
+    // Index = range number = Tag.
+    const std::array<TDropPanel*, kRangeCount>& RangePanels() const { return rangePanels_; }
+    // The header text as the latest paint built it, lines separated by CR LF.
+    const QString& HeaderText() const { return header_; }
+    TScanBitmap* GraphBitmap() const { return graphBitmap_.get(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void MainPaintPaint(QPainter& painter, QPoint origin, const ClipRect& clip);
+    void tbScanToGraphChange();
+    void ShowHeader();
+
+    std::unique_ptr<Ui::MainForm> ui_;
+    ChannelStore& store_;
+    std::unique_ptr<TScanBitmap> graphBitmap_;
+    std::array<TDropPanel*, kRangeCount> rangePanels_{};
+    QString header_;
+};
+
+} // namespace orvalis

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ScanSelector.h"
+
+#include <QSlider>
+
+#include <cstdint>
+#include <functional>
+
+namespace orvalis {
+
+// The scan selector: a horizontal slider that follows the trackbar rule of
+// ScanSelector (minimum 0, maximum 118 and position 0 at start, a maximum below the
+// minimum ignored). The slider always shows the model's range and position.
+class ScanTrackBar : public QSlider {
+public:
+    explicit ScanTrackBar(QWidget* parent = nullptr);
+
+    std::int32_t Min() const { return model_.Min(); }
+    std::int32_t Max() const { return model_.Max(); }
+    std::int32_t Position() const { return model_.Position(); }
+
+    // Ignored when m < Min(). When Position() > m the position becomes m and
+    // OnChange runs before this returns.
+    void SetMax(std::int32_t m);
+    // Clamped to [Min(), Max()]; OnChange runs when the position changes.
+    void SetPosition(std::int32_t p);
+
+    // Runs once per change of Position(), by the user or by the program.
+    std::function<void()> OnChange;
+
+private:
+    void ShowModel();
+
+    ScanSelector model_;
+};
+
+} // namespace orvalis
