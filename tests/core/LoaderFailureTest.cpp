@@ -1,0 +1,294 @@
+#include "ChannelLoader.h"
+#include "CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvalis {
+namespace {
+
+using testing::ErrorOf;
+using testing::Ramp;
+using testing::RecordingHost;
+using testing::TempDir;
+
+constexpr std::int32_t kEarlierMaxSpan = 1234;  // stays when a drop fails before its end
+
+std::vector<std::string> FileNames(const TGraphList& list)
+{
+    std::vector<std::string> names;
+    for (const TGraphData& channel : list)
+        names.push_back(channel.FileName);
+    return names;
+}
+
+bool DropFinished(const RecordingHost& host)
+{
+    return std::count(host.Calls.begin(), host.Calls.end(), "RequestRepaint") > 0;
+}
+
+TEST(LoaderFailure, EmptyDropListChangesNothing)
+{
+    TempDir dir;
+    ChannelStore store;
+    RecordingHost host;
+    LoadChannelSet(store, host, 0, {dir.WriteSamples("run0.txt", {1, 2})});
+    host.Calls.clear();
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {}); }), "List index out of bounds (0)");
+    EXPECT_TRUE(host.Calls.empty());
+    EXPECT_EQ(FileNames(store.GraphData[0]), std::vector<std::string>{"run0.txt"});
+}
+
+TEST(LoaderFailure, RangeIndexOutsideTheThreeRanges)
+{
+    TempDir dir;
+    const std::string series = dir.WriteSamples("run0.txt", {1, 2});
+    const std::string noChannelZero = dir.WriteSamples("other1.txt", {1, 2});
+    for (std::int32_t range : {-1, 3, 1000}) {
+        SCOPED_TRACE(range);
+        ChannelStore store;
+        store.MaxSpan = kEarlierMaxSpan;
+        RecordingHost host;
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, range, {series}); }), "Range check error");
+        EXPECT_TRUE(host.Calls.empty());
+        EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
+        for (const TGraphList& list : store.GraphData)
+            EXPECT_TRUE(list.empty());
+
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, range, {noChannelZero}); }), "");
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"RequestRepaint", "SetGraphHeight 16"}));
+        EXPECT_EQ(store.MaxSpan, 0);
+    }
+}
+
+// Named like a channel file but not a regular file: a FIFO would block a reader,
+// a device like /dev/zero would never end.
+void MakeSpecialFile(const TempDir& dir, const std::string& kind, const std::string& name)
+{
+    const std::string path = dir.Path(name);
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else if (kind == "device") {
+        std::filesystem::create_symlink("/dev/zero", path);
+    } else if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof(address.sun_path));
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    } else if (kind == "unreadable") {
+        ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0));
+    }
+}
+
+TEST(LoaderFailure, FileThatCannotBeOpenedStopsTheDrop)
+{
+    for (const std::string kind : {"fifo", "device", "socket", "unreadable"}) {
+        if (kind == "unreadable" && ::geteuid() == 0)
+            continue;  // root reads it anyway
+        for (int failing : {0, 1}) {
+            SCOPED_TRACE(kind + " as channel " + std::to_string(failing));
+            TempDir dir;
+            ChannelStore store;
+            RecordingHost host;
+            LoadChannelSet(store, host, 1, {dir.WriteSamples("old0.txt", {3, 4})});
+            store.MaxSpan = kEarlierMaxSpan;
+            host.Calls.clear();
+            if (failing == 1)
+                dir.WriteSamples("run0.txt", {5, 6});
+            MakeSpecialFile(dir, kind, "run" + std::to_string(failing) + ".txt");
+            dir.WriteSamples("run2.txt", {7});
+
+            const std::string name = dir.Path("run" + std::to_string(failing) + ".txt");
+            EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 1, {dir.Path("run2.txt")}); }),
+                      "Cannot open file " + name);
+            EXPECT_EQ(FileNames(store.GraphData[1]),
+                      std::vector<std::string>{failing == 0 ? "old0.txt" : "run0.txt"});
+            EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
+            EXPECT_FALSE(DropFinished(host));
+        }
+    }
+}
+
+struct BadLineCase {
+    const char* name;
+    int goodLines;            // converted before the bad one
+    std::string_view badLine;
+    std::string_view message;
+};
+
+constexpr BadLineCase kBadLines[] = {
+    {"NotAnInteger", 2, "4 0", "'4 0' is not a valid integer value"},
+    {"TrailingSpace", 10, "42 ", "'42 ' is not a valid integer value"},
+    {"EmptyLine", 3, "", "'' is not a valid integer value"},
+    {"TabBeforeDigits", 3, "\t42", "'\t42' is not a valid integer value"},
+    {"LoneSign", 3, "-", "'-' is not a valid integer value"},
+    {"DecimalAboveInt32", 3, "2147483648", "'2147483648' is not a valid integer value"},
+    {"Above16Bits", 3, "65536", "Range check error"},
+    {"Negative", 3, "-1", "Range check error"},
+    {"HexNegative", 3, "$FFFFFFFF", "Range check error"},
+    {"Int32Min", 3, "-2147483648", "Range check error"},
+    {"FirstLine", 0, "x", "'x' is not a valid integer value"},
+    {"FirstLineOfSecondScan", 256, "x", "'x' is not a valid integer value"},
+    {"InsideSecondScan", 300, "70000", "Range check error"},
+    {"LastLine", 511, "70000", "Range check error"},
+};
+
+// The state a line-by-line run leaves at a bad line: samples stored up to it, earlier
+// scans finished, the scan being filled holding its running maximum, later ones untouched.
+void ExpectPartialEntry(const TGraphData& entry, const std::vector<int>& good, std::size_t lineCount)
+{
+    ASSERT_EQ(entry.Samples.size(), lineCount);
+    ASSERT_EQ(entry.Scans.size(), (lineCount + 255) / 256);
+    for (std::size_t j = 0; j < lineCount; ++j)
+        ASSERT_EQ(entry.Samples[j], j < good.size() ? good[j] : 0) << "sample " << j;
+    const std::size_t started = (good.size() + 255) / 256;
+    for (std::size_t k = 0; k < entry.Scans.size(); ++k) {
+        const TScanData& scan = entry.Scans[k];
+        if (k >= started) {
+            EXPECT_EQ(scan.Baseline, 0) << "scan " << k;
+            EXPECT_EQ(scan.DataSpan, 0) << "scan " << k;
+            continue;
+        }
+        const auto first = good.begin() + static_cast<std::ptrdiff_t>(k * 256);
+        const auto last = good.begin() + static_cast<std::ptrdiff_t>(std::min(good.size(), k * 256 + 256));
+        const auto [lo, hi] = std::minmax_element(first, last);
+        EXPECT_EQ(scan.Baseline, *lo) << "scan " << k;
+        EXPECT_EQ(scan.DataSpan, k + 1 == started ? *hi : *hi - *lo) << "scan " << k;
+        for (auto it = first; it != last; ++it)
+            ASSERT_EQ(scan.Values[static_cast<std::size_t>(it - first)], *it);
+    }
+    EXPECT_EQ(entry.Baseline, 0);
+    EXPECT_EQ(entry.Span, 0);
+}
+
+TEST(LoaderFailure, BadLineLeavesTheEntryFilledUpToIt)
+{
+    for (const BadLineCase& c : kBadLines) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::vector<int> good = Ramp(c.goodLines, 1000, 37);
+        std::string text;
+        for (int v : good)
+            text += std::to_string(v) + "\r\n";
+        text += std::string(c.badLine) + "\r\n";
+        text += "5\r\n";
+        const std::size_t lineCount = good.size() + 2;
+        dir.WriteSamples("run0.txt", {1, 2});
+        dir.Write("run1.txt", text);
+        dir.WriteSamples("run2.txt", {3});
+
+        ChannelStore store;
+        store.MaxSpan = kEarlierMaxSpan;
+        RecordingHost host;
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), c.message);
+        EXPECT_EQ(FileNames(store.GraphData[0]), (std::vector<std::string>{"run0.txt", "run1.txt"}));
+        ExpectPartialEntry(store.GraphData[0][1], good, lineCount);
+        EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"SetScanMax -1",
+                                                        "SetScanMax " + std::to_string(int(lineCount / 256) - 1)}));
+    }
+}
+
+TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
+{
+    struct Case {
+        const char* name;
+        std::string_view bytes;
+    };
+    using namespace std::string_view_literals;
+    for (const Case c : {Case{"Empty", ""sv}, Case{"NulFirst", "\0" "12\r\n"sv}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ChannelStore store;
+        RecordingHost host;
+        LoadChannelSet(store, host, 0, {dir.WriteSamples("old0.txt", Ramp(300, 10))});
+        store.MaxSpan = kEarlierMaxSpan;
+        host.Calls.clear();
+
+        // Channel 0 reuses the entry of the earlier load: its Baseline and Span stay.
+        dir.Write("run0.txt", c.bytes);
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), "Range check error");
+        ASSERT_EQ(store.GraphData[0].size(), 1u);
+        const TGraphData& reused = store.GraphData[0][0];
+        EXPECT_EQ(reused.FileName, "run0.txt");
+        EXPECT_TRUE(reused.Samples.empty());
+        EXPECT_TRUE(reused.Scans.empty());
+        EXPECT_EQ(reused.Baseline, 10);
+        EXPECT_EQ(reused.Span, 299);
+
+        dir.WriteSamples("run0.txt", {1});
+        dir.Write("run1.txt", c.bytes);
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), "Range check error");
+        ASSERT_EQ(store.GraphData[0].size(), 2u);
+        const TGraphData& fresh = store.GraphData[0][1];
+        EXPECT_EQ(fresh.FileName, "run1.txt");
+        EXPECT_TRUE(fresh.Samples.empty());
+        EXPECT_TRUE(fresh.Scans.empty());
+        EXPECT_EQ(fresh.Span, 0);
+        EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
+        EXPECT_FALSE(DropFinished(host));
+    }
+}
+
+// 32764 channels of span 65535 need 32764 * 65543 + 16 = 2147450868 pixels; one
+// more channel passes 2^31 - 1.
+TEST(LoaderFailure, HeightOverflowKeepsTheHeightButFinishesTheStore)
+{
+    TempDir dir;
+    ChannelStore store;
+    RecordingHost host;
+    LoadChannelSet(store, host, 2, {dir.WriteSamples("wide0.txt", {0, 65535})});
+    for (int n = 0; n < 32764; ++n)
+        dir.Write("c" + std::to_string(n) + ".txt", "1");
+    LoadChannelSet(store, host, 0, {dir.Path("c0.txt")});
+    EXPECT_EQ(host.Height, 2147450868);
+
+    dir.Write("c32764.txt", "1");
+    host.Calls.clear();
+    store.MaxSpan = kEarlierMaxSpan;
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("c0.txt")}); }), "Integer overflow");
+    EXPECT_EQ(store.GraphData[0].size(), 32765u);
+    EXPECT_EQ(store.MaxSpan, 65535);
+    EXPECT_EQ(host.Calls.back(), "RequestRepaint");
+    EXPECT_EQ(host.Height, 2147450868);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A sparse file of a terabyte: its buffer cannot be had.
+TEST(LoaderFailure, MemoryExhaustedIsOutOfMemory)
+{
+    TempDir dir;
+    dir.WriteSamples("big0.txt", {1});
+    {
+        const int fd = ::open(dir.Path("big1.txt").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, off_t{1} << 40) == 0;
+        ::close(fd);
+        if (!sized)
+            GTEST_SKIP() << "no sparse file of 1 TiB here";
+    }
+    ChannelStore store;
+    store.MaxSpan = kEarlierMaxSpan;
+    RecordingHost host;
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("big0.txt")}); }), "Out of memory");
+    EXPECT_EQ(FileNames(store.GraphData[0]), std::vector<std::string>{"big0.txt"});
+    EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
+    EXPECT_FALSE(DropFinished(host));
+}
+#endif
+
+} // namespace
+} // namespace orvalis
