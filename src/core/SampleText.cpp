@@ -21,8 +21,8 @@ namespace orvalis {
 namespace {
 
 // Zero bytes kept after the text: the line parser and the line counter read whole
-// words past a line's end, and a zero there reads as the end of the text.
-constexpr std::size_t kPad = 32;
+// words and blocks past a line's end, and a zero there reads as the end of the text.
+constexpr std::size_t kPad = 72;
 
 bool IsHexDigit(char c, std::uint32_t& digit) noexcept
 {
@@ -73,11 +73,13 @@ bool ParseDecimal(std::string_view s, bool negative, std::int32_t& value) noexce
 }
 
 // Lines in text[0..size), given that text[size] is zero: every LF, every CR not
-// followed by LF, and an unterminated last line.
-std::size_t CountLines(const char* text, std::size_t size) noexcept
+// followed by LF, and an unterminated last line. Returns false, having counted
+// nothing, when the text holds a NUL.
+bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept
 {
+    lines = 0;
     if (size == 0)
-        return 0;
+        return true;
     std::size_t breaks = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -90,27 +92,59 @@ std::size_t CountLines(const char* text, std::size_t size) noexcept
         if (blocks > 255)
             blocks = 255;
         __m128i counts = zero;
+        __m128i nul = zero;
         for (std::size_t b = 0; b < blocks; ++b, i += 16) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
             const __m128i isLf = _mm_cmpeq_epi8(here, lf);
             const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
             counts = _mm_sub_epi8(counts, _mm_or_si128(isLf, loneCr));
+            nul = _mm_or_si128(nul, _mm_cmpeq_epi8(here, zero));
         }
+        if (_mm_movemask_epi8(nul) != 0)
+            return false;
         const __m128i sums = _mm_sad_epu8(counts, zero);
         breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
                 + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
     }
 #endif
-    for (; i < size; ++i)
+    for (; i < size; ++i) {
+        if (text[i] == 0)
+            return false;
         breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+    }
     const char last = text[size - 1];
-    return breaks + (last != '\n' && last != '\r');
+    lines = breaks + (last != '\n' && last != '\r');
+    return true;
 }
 
 constexpr std::uint64_t Repeat(std::uint8_t byte) noexcept
 {
     return 0x0101010101010101ull * byte;
+}
+
+// Line ends in the 64 bytes at p, one bit per byte: a CR, or an LF that does not
+// complete a CR LF. crCarry tells whether the byte before p is a CR.
+inline std::uint64_t LineEnds(const char* p, std::uint64_t& crCarry) noexcept
+{
+    std::uint64_t cr = 0;
+    std::uint64_t lf = 0;
+#if defined(__SSE2__)
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+        const auto shift = static_cast<unsigned>(16 * part);
+        cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))))) << shift;
+        lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))) << shift;
+    }
+#else
+    for (unsigned i = 0; i < 64; ++i) {
+        cr |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+        lf |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+    }
+#endif
+    const std::uint64_t ends = cr | (lf & ~((cr << 1) | crCarry));
+    crCarry = cr >> 63;
+    return ends;
 }
 
 } // namespace
@@ -169,11 +203,16 @@ void SampleText::Reserve(std::size_t bytes, std::size_t keep)
 
 void SampleText::Finish(std::size_t bytes)
 {
-    const void* nul = bytes > 0 ? std::memchr(data_.get(), 0, bytes) : nullptr;
-    size_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get()) : bytes;
-    if (data_)
-        std::memset(data_.get() + size_, 0, kPad);
-    count_ = CountLines(data_.get(), size_);
+    size_ = bytes;
+    if (!data_)
+        return;
+    std::memset(data_.get() + size_, 0, kPad);
+    if (CountLines(data_.get(), size_, count_))
+        return;
+    // A NUL ends the text.
+    size_ = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_.get(), 0, bytes)) - data_.get());
+    std::memset(data_.get() + size_, 0, kPad);
+    CountLines(data_.get(), size_, count_);
 }
 
 void SampleText::LoadFromFile(const std::string& fileName)
@@ -241,61 +280,80 @@ void SampleText::Clear(std::size_t keepBytes) noexcept
 }
 
 SampleCursor::SampleCursor(const SampleText& text) noexcept
-    : pos_(text.Text().data()), end_(text.Text().data() + text.Text().size())
+    : text_(text.Text().data()), size_(text.Text().size())
 {
 }
 
 std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexcept
 {
-    const char* p = pos_;
-    const char* const end = end_;
+    // Kept in locals: the compiler could not keep members in registers across the
+    // stores to out.
+    const char* const text = text_;
+    const std::size_t size = size_;
+    std::size_t pos = pos_;
+    std::size_t block = block_;
+    std::size_t nextBlock = nextBlock_;
+    std::uint64_t ends = ends_;
+    std::uint64_t crCarry = crCarry_;
     std::size_t n = 0;
-    while (n < max && p != end) {
-        // Common case: 1 to 7 decimal digits and a line break (or the end), read as
-        // one little-endian word; bytes past the end are padding or the NUL.
+    while (n < max) {
+        std::size_t lineEnd;
+        if (ends != 0) {
+            lineEnd = block + static_cast<std::size_t>(std::countr_zero(ends));
+        } else if (nextBlock < size) {
+            block = nextBlock;
+            nextBlock += 64;
+            ends = LineEnds(text + block, crCarry);
+            if (size - block < 64)
+                ends &= (std::uint64_t{1} << (size - block)) - 1;
+            continue;
+        } else if (pos < size) {
+            lineEnd = size;  // the last line, without a break
+        } else {
+            break;
+        }
+        const char* const line = text + pos;
+        const std::size_t length = lineEnd - pos;
+        std::int32_t v = -1;
+        bool converted = false;
+        // Common case: 1 to 8 decimal digits, read as one little-endian word whose
+        // bytes past the line are shifted out; the digits then convert pairwise.
         if constexpr (std::endian::native == std::endian::little) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            const std::uint64_t d = word ^ Repeat('0');
-            const std::uint64_t nonDigit = (((d & Repeat(0x7F)) + Repeat(0x76)) | d) & Repeat(0x80);
-            const unsigned digits = static_cast<unsigned>(std::countr_zero(nonDigit)) >> 3;
-            const char stop = p[digits];
-            if (digits - 1 < 7 && (stop == '\n' || stop == '\r' || stop == 0)) {
-                std::uint64_t v = d << (64 - 8 * digits);
-                v = ((v & Repeat(0x0F)) * 2561) >> 8;
-                v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-                v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-                if (v > 65535) {
-                    fault_ = LineFault::OutOfRange;
-                    faultLine_ = std::string_view(p, digits);
-                    break;
+            if (length - 1 < 8) {
+                std::uint64_t word;
+                std::memcpy(&word, line, 8);
+                const std::uint64_t d = (word ^ Repeat('0')) << (8 * (8 - length));
+                const std::uint64_t nonDigit = (((d & Repeat(0x7F)) + Repeat(0x76)) | d) & Repeat(0x80);
+                if (nonDigit == 0) {
+                    std::uint64_t x = ((d & Repeat(0x0F)) * 2561) >> 8;
+                    x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+                    x = ((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+                    v = static_cast<std::int32_t>(x);
+                    converted = true;
                 }
-                out[n++] = static_cast<std::uint16_t>(v);
-                p += digits + (stop != 0) + (stop == '\r' && p[digits + 1] == '\n');
-                continue;
             }
         }
-        const char* lineEnd = p;
-        while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r')
-            ++lineEnd;
-        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-        std::int32_t v;
-        if (!TryStrToInt(line, v)) {
+        if (!converted && !TryStrToInt(std::string_view(line, length), v)) {
             fault_ = LineFault::NotInteger;
-            faultLine_ = line;
+            faultLine_ = std::string_view(line, length);
             break;
         }
         if (v < 0 || v > 65535) {
             fault_ = LineFault::OutOfRange;
-            faultLine_ = line;
+            faultLine_ = std::string_view(line, length);
             break;
         }
         out[n++] = static_cast<std::uint16_t>(v);
-        p = lineEnd;
-        if (p != end)
-            p += (*p == '\r' && p[1] == '\n') ? 2 : 1;
+        ends &= ends - 1;
+        // text[size] is zero, so the last line without a break stops at size.
+        const char stop = text[lineEnd];
+        pos = lineEnd + (stop != 0) + (stop == '\r' && text[lineEnd + 1] == '\n');
     }
-    pos_ = p;
+    pos_ = pos;
+    block_ = block;
+    nextBlock_ = nextBlock;
+    ends_ = ends;
+    crCarry_ = crCarry;
     return n;
 }
 

@@ -70,11 +70,18 @@ public:
 
     LineFault Fault() const noexcept { return fault_; }
     std::string_view FaultLine() const noexcept { return faultLine_; }
-    bool AtEnd() const noexcept { return pos_ == end_; }
+    bool AtEnd() const noexcept { return pos_ == size_; }
 
 private:
-    const char* pos_;
-    const char* end_;
+    // Line ends are found 64 bytes at a time, apart from the lines' conversion, so
+    // that converting one line does not wait for the end of the one before.
+    const char* text_;
+    std::size_t size_;
+    std::size_t pos_ = 0;        // start of the next line
+    std::size_t block_ = 0;      // start of the block whose line ends are in ends_
+    std::size_t nextBlock_ = 0;
+    std::uint64_t ends_ = 0;     // unused line ends in the block, one bit per byte
+    std::uint64_t crCarry_ = 0;  // the byte before nextBlock_ is a CR
     LineFault fault_ = LineFault::None;
     std::string_view faultLine_;
 };
