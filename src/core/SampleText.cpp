@@ -123,6 +123,11 @@ constexpr std::uint64_t Repeat(std::uint8_t byte) noexcept
     return 0x0101010101010101ull * byte;
 }
 
+constexpr std::int64_t kNotInteger = std::numeric_limits<std::int64_t>::min();
+
+// The line's value by the full syntax, or kNotInteger.
+[[gnu::noinline]] std::int64_t ConvertLine(std::string_view line) noexcept;
+
 // Line ends in the 64 bytes at p, one bit per byte: a CR, or an LF that does not
 // complete a CR LF. crCarry tells whether the byte before p is a CR.
 inline std::uint64_t LineEnds(const char* p, std::uint64_t& crCarry) noexcept
@@ -179,6 +184,16 @@ bool FileExists(const std::string& fileName) noexcept
     struct stat st;
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
+
+namespace {
+
+std::int64_t ConvertLine(std::string_view line) noexcept
+{
+    std::int32_t value;
+    return TryStrToInt(line, value) ? value : kNotInteger;
+}
+
+} // namespace
 
 SampleText::SampleText() = default;
 SampleText::~SampleText() = default;
@@ -314,8 +329,7 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
         }
         const char* const line = text + pos;
         const std::size_t length = lineEnd - pos;
-        std::int32_t v = -1;
-        bool converted = false;
+        std::int64_t v = kNotInteger;
         // Common case: 1 to 8 decimal digits, read as one little-endian word whose
         // bytes past the line are shifted out; the digits then convert pairwise.
         if constexpr (std::endian::native == std::endian::little) {
@@ -324,22 +338,18 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
                 std::memcpy(&word, line, 8);
                 const std::uint64_t d = (word ^ Repeat('0')) << (8 * (8 - length));
                 const std::uint64_t nonDigit = (((d & Repeat(0x7F)) + Repeat(0x76)) | d) & Repeat(0x80);
-                if (nonDigit == 0) {
+                if (nonDigit == 0) [[likely]] {
                     std::uint64_t x = ((d & Repeat(0x0F)) * 2561) >> 8;
                     x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
                     x = ((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-                    v = static_cast<std::int32_t>(x);
-                    converted = true;
+                    v = static_cast<std::int64_t>(x);
                 }
             }
         }
-        if (!converted && !TryStrToInt(std::string_view(line, length), v)) {
-            fault_ = LineFault::NotInteger;
-            faultLine_ = std::string_view(line, length);
-            break;
-        }
-        if (v < 0 || v > 65535) {
-            fault_ = LineFault::OutOfRange;
+        if (v == kNotInteger) [[unlikely]]
+            v = ConvertLine(std::string_view(line, length));
+        if (static_cast<std::uint64_t>(v) > 65535) [[unlikely]] {
+            fault_ = v == kNotInteger ? LineFault::NotInteger : LineFault::OutOfRange;
             faultLine_ = std::string_view(line, length);
             break;
         }

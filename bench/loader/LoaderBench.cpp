@@ -1,0 +1,89 @@
+#include "ChannelLoader.h"
+#include "GeneratedSeries.h"
+#include "SampleText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using orvalis::bench::GeneratedSeries;
+
+class NullHost : public orvalis::LoaderHost {
+public:
+    void SetScanMax(std::int32_t) override {}
+    void RequestRepaint() override {}
+    void SetGraphHeight(std::int32_t) override {}
+};
+
+const GeneratedSeries& Series()
+{
+    static const GeneratedSeries series;
+    return series;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 where there is none.
+double StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) * 1024.0;
+    return 0.0;
+}
+
+// Starts a new peak of the resident set (Linux 4.0 and later).
+void ResetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Reading the files into a reused buffer and counting lines, nothing else: the floor.
+void BM_ReadFiles(benchmark::State& state)
+{
+    const GeneratedSeries& series = Series();
+    orvalis::SampleText text;
+    for (auto _ : state) {
+        for (int n = 0; n < orvalis::bench::kChannels; ++n) {
+            text.LoadFromFile(series.File(n));
+            benchmark::DoNotOptimize(text.Count());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * series.Bytes()));
+}
+BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole drop of the series onto one range, page cache warm. The first load of
+// each run is not timed; the first of the process gives the peak memory of a load.
+void BM_LoadChannelSet(benchmark::State& state)
+{
+    const GeneratedSeries& series = Series();
+    const std::vector<std::string> drop = {series.File(0)};
+    orvalis::ChannelStore store;
+    NullHost host;
+    // Later runs reuse the memory the first one left in the heap: measure the first.
+    static double peak = -1;
+    const double rssBefore = StatusBytes("VmRSS");
+    ResetPeakRss();
+    orvalis::LoadChannelSet(store, host, 0, drop);
+    if (peak < 0)
+        peak = StatusBytes("VmHWM") - rssBefore;
+
+    for (auto _ : state)
+        orvalis::LoadChannelSet(store, host, 0, drop);
+
+    const double storeBytes = static_cast<double>(series.Samples()) * 4.0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * series.Bytes()));
+    state.counters["samples"] = benchmark::Counter(static_cast<double>(state.iterations() * series.Samples()),
+                                                   benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["target_MB"] = (storeBytes + static_cast<double>(series.LargestFile()) + 32e6) / 1e6;
+}
+BENCHMARK(BM_LoadChannelSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
