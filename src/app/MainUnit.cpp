@@ -36,15 +36,20 @@ constexpr int kTargetHeight = 32;
 
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
 
+QFont HeaderFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(kHeaderFontPoints);
+    return font;
+}
+
 } // namespace
 
 TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), store_(store)
 {
     ui_->setupUi(this);
-    QFont headerFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    headerFont.setPointSize(kHeaderFontPoints);
-    ui_->lbHeaderData->setFont(headerFont);
+    ui_->lbHeaderData->setFont(HeaderFont());
     ui_->tbScanToGraph->OnChange = [this] { tbScanToGraphChange(); };
     ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const ClipRect& clip) {
         MainPaintPaint(painter, origin, clip);
@@ -154,6 +159,11 @@ void TMainForm::CenterOnScreen()
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    ArrangeComponents();
+}
+
+void TMainForm::ArrangeComponents()
+{
     const int w = width();
     const int bandHeight = ui_->DropPanel->height();
     ui_->DropPanel->setGeometry(0, 0, w, bandHeight);

@@ -65,6 +65,9 @@ private:
     void MainPaintPaint(QPainter& painter, QPoint origin, const ClipRect& clip);
     void tbScanToGraphChange();
     void ShowHeader();
+    // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
+    // with DropPanel, DrawScroll takes the height below the band.
+    void ArrangeComponents();
 
     std::unique_ptr<Ui::MainForm> ui_;
     ChannelStore& store_;
