@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPalette>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <filesystem>
@@ -70,12 +71,25 @@ QImage PaintFinal(RenderSession& session, bool wantPicture, const RenderSession:
     return picture;
 }
 
+// Through a temporary file, so that a failed write leaves no broken picture behind.
 void SavePicture(const QImage& picture, const std::string& path,
                  const RenderSession::ErrorSink& report)
 {
-    QImageWriter writer(QFile::decodeName(QByteArray::fromStdString(path)), "png");
-    if (!writer.write(picture))
-        report("Cannot write " + path + ": " + writer.errorString().toStdString());
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly)) {
+        failure = file.errorString();
+    } else {
+        QImageWriter writer(&file, "png");
+        if (!writer.write(picture)) {
+            failure = writer.errorString();
+            file.cancelWriting();
+        } else if (!file.commit()) {
+            failure = file.errorString();
+        }
+    }
+    if (!failure.isEmpty())
+        report("Cannot write " + path + ": " + failure.toStdString());
 }
 
 void PrintState(const RenderSession& session, bool json, const std::vector<std::string>& errors)
