@@ -46,10 +46,12 @@ bool OrderAndClip(std::int32_t& lo, std::int32_t& hi, std::int32_t limit)
     return lo <= hi;
 }
 
-// Rounds to nearest, ties to even, as the x87 unit does in its default mode.
+// Rounds to nearest, ties to even, in the default rounding mode. rint rather than
+// nearbyint: the result is the same, and rint compiles to one x87 instruction where
+// nearbyint saves and restores the whole floating-point environment on every call.
 long double RoundEven(long double value)
 {
-    return std::nearbyint(value);
+    return std::rint(value);
 }
 
 const QString& SansSerifFamily()
@@ -91,8 +93,11 @@ void ReleaseStorageRef(void* info)
 
 void TScanCanvas::SetFontSize(int points)
 {
+    if (points == fontSize_)
+        return;
     fontSize_ = points;
     fontReady_ = false;
+    layouts_.clear();
 }
 
 const QFont& TScanCanvas::Font()
@@ -132,17 +137,34 @@ void TScanCanvas::FillRows(std::int32_t firstRow, std::int32_t rowCount)
     });
 }
 
+const TScanCanvas::LaidOutText& TScanCanvas::LayOut(const QString& text)
+{
+    constexpr int kMaxLayouts = 512;
+    if (const auto it = layouts_.constFind(text); it != layouts_.constEnd())
+        return *it;
+    if (layouts_.size() >= kMaxLayouts)
+        layouts_.clear();
+    LaidOutText laidOut;
+    laidOut.text = QStaticText(text);
+    laidOut.text.setTextFormat(Qt::PlainText);
+    laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.text.prepare(QTransform(), Font());
+    laidOut.width = QFontMetrics(Font()).horizontalAdvance(text);
+    return *layouts_.insert(text, laidOut);
+}
+
 void TScanCanvas::TextOut(int x, int y, const QString& text)
 {
     const QFont& font = Font();
+    const LaidOutText& laidOut = LayOut(text);
+    const int height = QFontMetrics(font).height();
     const QColor brush = ToQColor(brushColor_);
     const QColor pen = ToQColor(fontColor_);
     owner_.PaintOnCanvas([&](QPainter& p) {
+        p.fillRect(QRect(x, y, laidOut.width, height), brush);
         p.setFont(font);
-        const QFontMetrics metrics = p.fontMetrics();
-        p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), brush);
         p.setPen(pen);
-        p.drawText(QPoint(x, y + metrics.ascent()), text);
+        p.drawStaticText(QPoint(x, y), laidOut.text);
     });
 }
 
@@ -192,8 +214,12 @@ std::uint32_t* TScanBitmap::CheckedPixelPtr(std::int32_t x, std::int32_t y)
 {
     if (std::uint32_t* p = PixelPtr(x, y))
         return p;
-    throw Exception("Pixel (" + std::to_string(x) + "," + std::to_string(y) +
-                    ") is off the bitmap.");
+    std::string message = "Pixel (";
+    message += std::to_string(x);
+    message += ',';
+    message += std::to_string(y);
+    message += ") is off the bitmap.";
+    throw Exception(message);
 }
 
 void TScanBitmap::ClearRowCache()
@@ -256,6 +282,13 @@ void TScanBitmap::PlotAA(TColor color, double x, double y)
     const auto y0 = static_cast<std::int32_t>(floorY);
     const double fx = x - x0;
     const double fy = y - y0;
+    if (fx == 0 && fy == 0) {
+        // Whole coordinates: only (x0, y0) is treated, and its sums are exact (old value
+        // times 0 plus colour byte times 1), so it takes the colour bytes as they are.
+        if (std::uint32_t* p = PixelPtr(x0, y0))
+            *p = (*p & 0xFF000000u) | ColorWord(color);
+        return;
+    }
     const double ix = 1 - fx;
     const double iy = 1 - fy;
 
@@ -285,8 +318,10 @@ void TScanBitmap::PlotAA(TColor color, double x, double y)
         for (int channel = 0; channel < 3; ++channel) {
             const int shift = 16 - 8 * channel;
             const auto old = static_cast<long double>((word >> shift) & 0xFF);
-            const long double mixed = RoundEven(old * c.oldA * c.oldB +
-                                                colorBytes[channel] * c.colorA * c.colorB);
+            // A whole number, exact as a double; the SSE conversion spares the x87
+            // control-word switch that a direct cast would make.
+            const auto mixed = static_cast<double>(
+                RoundEven(old * c.oldA * c.oldB + colorBytes[channel] * c.colorA * c.colorB));
             if (!(mixed >= 0 && mixed <= 255))
                 throw ERangeError();
             word = (word & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(mixed) << shift);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QString>
 
 #include <cstdint>
@@ -53,12 +55,21 @@ public:
     void TextOut(int x, int y, const QString& text);
 
 private:
+    // A text laid out once in the current font, with its advance width in pixels.
+    struct LaidOutText {
+        QStaticText text;
+        int width = 0;
+    };
+    const LaidOutText& LayOut(const QString& text);
+
     TScanBitmap& owner_;
     TColor brushColor_ = 0xFFFFFF;
     TColor fontColor_ = clBlack;
     int fontSize_ = 8;
     QFont font_;
     bool fontReady_ = false;
+    // Strip labels repeat on every paint; shaping them anew would cost more than the fill.
+    QHash<QString, LaidOutText> layouts_;
 };
 
 // An off-screen Format_RGB32 raster (bytes in memory: blue, green, red, a fourth
