@@ -46,6 +46,12 @@ void ReportError(const QString& message)
     CurrentReporter()(message);
 }
 
+void ReportErrorLater(const QString& message)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [message] { ReportError(message); }, Qt::QueuedConnection);
+}
+
 QString ErrorMessage(std::exception_ptr error)
 {
     try {
@@ -58,15 +64,6 @@ QString ErrorMessage(std::exception_ptr error)
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("Unknown error");
-    }
-}
-
-void RunGuarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (...) {
-        ReportError(ErrorMessage(std::current_exception()));
     }
 }
 

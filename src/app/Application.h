@@ -20,12 +20,13 @@ ErrorReporter SetErrorReporter(ErrorReporter reporter);
 // Hands message to the current reporter.
 void ReportError(const QString& message);
 
+// Hands message to the current reporter once control is back in the event loop, for
+// handlers that must finish before a modal box may open (a paint, a drop).
+void ReportErrorLater(const QString& message);
+
 // The text the error box shows for an exception: what() of orvalis::Exception and of
 // other std::exception, "Out of memory" for std::bad_alloc.
 QString ErrorMessage(std::exception_ptr error);
-
-// Runs handler; an exception leaving it is reported and goes no further.
-void RunGuarded(const std::function<void()>& handler);
 
 // The application object: named "Orvalis", it reports an exception that leaves any
 // event handler in the error box and lets the event loop go on.

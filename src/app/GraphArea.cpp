@@ -100,8 +100,7 @@ void GraphArea::ReportPaintErrorLater(const QString& message)
     if (lastPaintError_ == message)
         return;
     lastPaintError_ = message;
-    QMetaObject::invokeMethod(
-        this, [message] { ReportError(message); }, Qt::QueuedConnection);
+    ReportErrorLater(message);
 }
 
 } // namespace orvalis

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,12 @@ void TMainForm::FormCreate()
         panel->setParent(ui_->DropPanel);
         panel->SetTag(i);
         panel->OnDropFiles = [this](TDropPanel* sender, const QStringList& files) {
-            RunGuarded([&] { LoadChannelSet(sender, files); });
+            // The drop source waits until the drop is handled: the box opens after it.
+            try {
+                LoadChannelSet(sender, files);
+            } catch (...) {
+                ReportErrorLater(ErrorMessage(std::current_exception()));
+            }
         };
     }
     for (int i = 0; i < kRangeCount; ++i) {

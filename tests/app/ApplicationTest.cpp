@@ -78,13 +78,5 @@ TEST(ApplicationTest, IsNamedOrvalis)
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Orvalis"));
 }
 
-TEST(ApplicationTest, RunGuardedReportsAndSwallows)
-{
-    test::ErrorRecorder errors;
-    RunGuarded([] { throw std::bad_alloc(); });
-    RunGuarded([] {});
-    EXPECT_EQ(errors.messages, QStringList{QStringLiteral("Out of memory")});
-}
-
 } // namespace
 } // namespace orvalis

@@ -155,6 +155,7 @@ TEST_F(MainWindowTest, DropLoadsTheSeriesOfTheFirstPathIntoThatTargetsRange)
     const QString other = folder.WriteSeries("other", 2, 300);
 
     test::DropPaths(Target(1), {folder.Path("run2.txt"), other});
+    QCoreApplication::processEvents();
 
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("; ").toStdString();
     EXPECT_TRUE(Range(0).empty());
@@ -186,6 +187,7 @@ TEST_F(MainWindowTest, FolderPathReachesTheLoader)
     ASSERT_TRUE(QDir(folder.Path("")).mkdir("ser7"));
 
     test::DropPaths(Target(2), {folder.Path("ser7")});
+    QCoreApplication::processEvents();
 
     EXPECT_TRUE(errors.messages.isEmpty());
     ASSERT_EQ(Range(2).size(), 2u);
@@ -208,6 +210,8 @@ TEST_F(MainWindowTest, LoadErrorsReachTheErrorBoxAndTheWindowGoesOn)
     for (const auto& c : cases) {
         errors.messages.clear();
         test::DropPaths(Target(0), {folder.WriteLines("bad0.txt", c.lines)});
+        EXPECT_TRUE(errors.messages.isEmpty()) << c.name << ": box opened inside the drop";
+        QCoreApplication::processEvents();
         EXPECT_EQ(errors.messages, QStringList{QString::fromUtf8(c.message)}) << c.name;
     }
 
@@ -215,6 +219,7 @@ TEST_F(MainWindowTest, LoadErrorsReachTheErrorBoxAndTheWindowGoesOn)
     QMimeData empty;
     empty.setUrls({});
     test::DeliverDrop(Target(1), empty, Qt::CopyAction);
+    QCoreApplication::processEvents();
     EXPECT_EQ(errors.messages, QStringList{"List index out of bounds (0)"});
     EXPECT_TRUE(Range(1).empty());
 
@@ -264,6 +269,7 @@ TEST_F(MainWindowTest, StripsKeepTheirPixelsAtAnyDevicePixelRatio)
     test::DropPaths(Target(2), {folder.WriteSeries("mix", 1, 600)});
     window.tbScanToGraph()->SetPosition(1);
     ASSERT_EQ(window.tbScanToGraph()->Position(), 1);
+    QCoreApplication::processEvents();
     ASSERT_TRUE(errors.messages.isEmpty());
 
     QWidget* view = window.DrawScroll()->viewport();
