@@ -16,8 +16,16 @@ public:
 // A line that is not an integer by the sample syntax.
 class EConvertError : public Exception {
 public:
-    explicit EConvertError(std::string_view text)
-        : Exception("'" + std::string(text) + "' is not a valid integer value") {}
+    explicit EConvertError(std::string_view text) : Exception(Message(text)) {}
+
+private:
+    static std::string Message(std::string_view text)
+    {
+        std::string message;
+        message.reserve(text.size() + 32);
+        message.append("'").append(text).append("' is not a valid integer value");
+        return message;
+    }
 };
 
 // A value outside the range of its destination, or an index outside its array.
@@ -36,7 +44,7 @@ public:
 class EFOpenError : public Exception {
 public:
     explicit EFOpenError(std::string_view fileName)
-        : Exception("Cannot open file " + std::string(fileName)) {}
+        : Exception(std::string("Cannot open file ").append(fileName)) {}
 };
 
 // A list indexed outside its bounds.
