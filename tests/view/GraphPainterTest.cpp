@@ -33,7 +33,7 @@ TGraphData Channel(const std::string& fileName, const std::vector<std::uint16_t>
 {
     TGraphData c;
     c.FileName = fileName;
-    c.Samples = samples;
+    c.Samples.assign(samples.begin(), samples.end());
     c.Scans.resize((samples.size() + kScanLength - 1) / kScanLength);
     for (std::size_t k = 0; k < c.Scans.size(); ++k) {
         TScanData& s = c.Scans[k];
