@@ -245,8 +245,11 @@ void TScanBitmap::SetSize(std::int32_t newWidth, std::int32_t newHeight)
         width_ = 0;
         throw EOutOfMemory();
     }
-    // Reused only when no outside copy of an earlier picture still shows it.
-    if (!storage_ || storage_.use_count() > 1 || storage_->capacity < words) {
+    // Reused only when no outside copy of an earlier picture still shows it, and not
+    // kept far larger than needed once beyond the size of the tallest strip.
+    constexpr std::size_t kKeptWords = std::size_t(256) * 65536;
+    const bool oversized = storage_ && storage_->capacity > std::max(4 * words, kKeptWords);
+    if (!storage_ || storage_.use_count() > 1 || storage_->capacity < words || oversized) {
         storage_.reset();
         auto fresh = std::make_shared<Storage>();
         fresh->words.reset(new (std::nothrow) std::uint32_t[words]);

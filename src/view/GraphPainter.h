@@ -26,7 +26,11 @@ struct ClipRect {
 // columns. `target` draws in graph-area coordinates shifted by -origin: a strip at
 // (left, top) of the graph area lands at (left - origin.x(), top - origin.y()).
 // `header` is rebuilt in place: "Scan <scan>" first, then a CR LF and one line per
-// strip drawn. Raises EIntOverflow on layout overflow; strips copied before and
+// strip drawn; a channel without scan record `scan` gets "CH<j>" without values.
+// Only the strip rows that the target can show (its device, its clip) are filled,
+// plotted and copied; with a transform beyond a translation, or a device other than
+// an image, pixmap or widget, whole strips are. The bitmap still takes every strip's
+// size in turn. Raises EIntOverflow on layout overflow; strips copied before and
 // the header lines added before stay.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
