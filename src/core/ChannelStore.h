@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BigBlockAllocator.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,10 @@ namespace orvalis {
 
 constexpr int kScanLength = 256;  // samples per scan
 constexpr int kRangeCount = 3;    // "Range A", "Range B", "Mixed Range"
+
+// The store's large arrays: backed by huge pages, reused across drops.
+template <class T>
+using BigVector = std::vector<T, BigBlockAllocator<T>>;
 
 // One scan: 256 consecutive samples of a channel with their own minimum and span.
 struct TScanData {
@@ -21,8 +27,8 @@ struct TScanData {
 struct TGraphData {
     std::uint16_t Baseline = 0;           // smallest sample of the channel
     std::uint16_t Span = 0;               // largest minus smallest
-    std::vector<std::uint16_t> Samples;   // every sample, in line order
-    std::vector<TScanData> Scans;         // one per started block of 256 samples
+    BigVector<std::uint16_t> Samples;     // every sample, in line order
+    BigVector<TScanData> Scans;           // one per started block of 256 samples
     std::string FileName;                 // name with extension, without folder
 };
 

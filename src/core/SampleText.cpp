@@ -1,5 +1,6 @@
 #include "SampleText.h"
 
+#include "BigBlockAllocator.h"
 #include "Errors.h"
 
 #include <bit>
@@ -196,7 +197,19 @@ std::int64_t ConvertLine(std::string_view line) noexcept
 } // namespace
 
 SampleText::SampleText() = default;
-SampleText::~SampleText() = default;
+
+SampleText::~SampleText()
+{
+    Free();
+}
+
+void SampleText::Free() noexcept
+{
+    if (data_)
+        BigBlockAllocator<char>().deallocate(data_, capacity_ + kPad);
+    data_ = nullptr;
+    capacity_ = 0;
+}
 
 void SampleText::Reserve(std::size_t bytes, std::size_t keep)
 {
@@ -204,16 +217,17 @@ void SampleText::Reserve(std::size_t bytes, std::size_t keep)
         return;
     if (bytes > std::numeric_limits<std::size_t>::max() - kPad)
         throw EOutOfMemory();
-    std::unique_ptr<char[]> bigger;
+    char* bigger;
     try {
-        bigger.reset(new char[bytes + kPad]);
+        bigger = BigBlockAllocator<char>().allocate(bytes + kPad);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
     if (keep > 0)
-        std::memcpy(bigger.get(), data_.get(), keep);
-    data_ = std::move(bigger);
-    capacity_ = bytes;
+        std::memcpy(bigger, data_, keep);
+    Free();
+    data_ = bigger;
+    capacity_ = BigBlockUsableBytes(bytes + kPad) - kPad;
 }
 
 void SampleText::Finish(std::size_t bytes)
@@ -221,13 +235,13 @@ void SampleText::Finish(std::size_t bytes)
     size_ = bytes;
     if (!data_)
         return;
-    std::memset(data_.get() + size_, 0, kPad);
-    if (CountLines(data_.get(), size_, count_))
+    std::memset(data_ + size_, 0, kPad);
+    if (CountLines(data_, size_, count_))
         return;
     // A NUL ends the text.
-    size_ = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_.get(), 0, bytes)) - data_.get());
-    std::memset(data_.get() + size_, 0, kPad);
-    CountLines(data_.get(), size_, count_);
+    size_ = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_, 0, bytes)) - data_);
+    std::memset(data_ + size_, 0, kPad);
+    CountLines(data_, size_, count_);
 }
 
 void SampleText::LoadFromFile(const std::string& fileName)
@@ -261,7 +275,7 @@ void SampleText::LoadFromFile(const std::string& fileName)
                 throw EOutOfMemory();
             Reserve(capacity_ * 2, used);
         }
-        const ssize_t got = ::read(fd, data_.get() + used, capacity_ - used);
+        const ssize_t got = ::read(fd, data_ + used, capacity_ - used);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -280,7 +294,7 @@ void SampleText::Assign(std::string_view bytes)
     count_ = 0;
     Reserve(bytes.size());
     if (!bytes.empty())
-        std::memcpy(data_.get(), bytes.data(), bytes.size());
+        std::memcpy(data_, bytes.data(), bytes.size());
     Finish(bytes.size());
 }
 
@@ -288,10 +302,8 @@ void SampleText::Clear(std::size_t keepBytes) noexcept
 {
     size_ = 0;
     count_ = 0;
-    if (capacity_ > keepBytes) {
-        data_.reset();
-        capacity_ = 0;
-    }
+    if (capacity_ > keepBytes)
+        Free();
 }
 
 SampleCursor::SampleCursor(const SampleText& text) noexcept

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,14 +43,16 @@ public:
     // Empties the text; frees the buffer when it is larger than keepBytes.
     void Clear(std::size_t keepBytes = 0) noexcept;
 
-    std::string_view Text() const noexcept { return {data_.get(), size_}; }
+    std::string_view Text() const noexcept { return {data_, size_}; }
     std::size_t Count() const noexcept { return count_; }  // lines
 
 private:
     void Reserve(std::size_t bytes, std::size_t keep = 0);
     void Finish(std::size_t bytes);
 
-    std::unique_ptr<char[]> data_;
+    void Free() noexcept;
+
+    char* data_ = nullptr;      // from BigBlockAllocator<char>, capacity_ + padding bytes
     std::size_t capacity_ = 0;  // bytes usable for text, padding excluded
     std::size_t size_ = 0;      // bytes of text, up to the first NUL
     std::size_t count_ = 0;

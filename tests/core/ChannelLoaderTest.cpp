@@ -94,7 +94,7 @@ TEST(LoadChannelSet, LoadsChannelsFromZeroUpToTheFirstMissingFile)
         LoadChannelSet(store, host, 1, dropped);
         EXPECT_EQ(FileNames(store.GraphData[1]), c.loaded);
         for (const TGraphData& channel : store.GraphData[1])
-            EXPECT_EQ(channel.Samples, std::vector<std::uint16_t>{static_cast<std::uint16_t>(valueOf[channel.FileName])})
+            EXPECT_EQ(channel.Samples, BigVector<std::uint16_t>{static_cast<std::uint16_t>(valueOf[channel.FileName])})
                 << channel.FileName;
         EXPECT_TRUE(store.GraphData[0].empty());
         EXPECT_TRUE(store.GraphData[2].empty());

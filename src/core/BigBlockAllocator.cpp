@@ -1,0 +1,133 @@
+#include "BigBlockAllocator.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+
+#include <sys/mman.h>
+
+namespace orvalis {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Freed blocks kept for the next channel or drop. A later drop of the same series
+// gets most of its store back without faulting; the budget bounds what an idle
+// viewer holds beyond its store.
+constexpr std::size_t kKeptBudget = std::size_t{32} << 20;
+constexpr std::size_t kKeptSlots = 16;
+
+struct KeptBlock {
+    void* block = nullptr;
+    std::size_t bytes = 0;  // mapped length, a multiple of kHugePage
+};
+
+struct Kept {
+    std::mutex lock;
+    std::array<KeptBlock, kKeptSlots> slots{};
+    std::size_t bytes = 0;
+};
+
+Kept& KeptBlocks() noexcept
+{
+    static Kept kept;
+    return kept;
+}
+
+std::size_t MappedLength(std::size_t bytes)
+{
+    if (bytes > std::numeric_limits<std::size_t>::max() - 2 * kHugePage)
+        throw std::bad_alloc();
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// A kept block of exactly length bytes, taken out of the cache: the caller frees
+// it by the size it asked for, so a longer block would be unmapped only in part.
+void* TakeKept(std::size_t length) noexcept
+{
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (KeptBlock& slot : kept.slots) {
+        if (slot.block && slot.bytes == length) {
+            void* const block = slot.block;
+            kept.bytes -= length;
+            slot = KeptBlock{};
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+void* MapAligned(std::size_t length)
+{
+    // Over-map by one huge page and trim, so that the block starts on a huge page.
+    const std::size_t padded = length + kHugePage;
+    void* const raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t head = aligned - start;
+    if (head > 0)
+        ::munmap(raw, head);
+    ::munmap(reinterpret_cast<void*>(aligned + length), kHugePage - head);
+    void* const block = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(block, length, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+} // namespace
+
+void* AllocateBigBlock(std::size_t bytes)
+{
+    const std::size_t length = MappedLength(bytes);
+    if (void* block = TakeKept(length))
+        return block;
+    return MapAligned(length);
+}
+
+void FreeBigBlock(void* block, std::size_t bytes) noexcept
+{
+    if (!block)
+        return;
+    const std::size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    {
+        Kept& kept = KeptBlocks();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.bytes + length <= kKeptBudget) {
+            for (KeptBlock& slot : kept.slots) {
+                if (!slot.block) {
+                    slot = KeptBlock{block, length};
+                    kept.bytes += length;
+                    return;
+                }
+            }
+        }
+    }
+    ::munmap(block, length);
+}
+
+void ReleaseKeptBigBlocks() noexcept
+{
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (KeptBlock& slot : kept.slots) {
+        if (slot.block)
+            ::munmap(slot.block, slot.bytes);
+        slot = KeptBlock{};
+    }
+    kept.bytes = 0;
+}
+
+std::size_t KeptBigBlockBytes() noexcept
+{
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    return kept.bytes;
+}
+
+} // namespace orvalis

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <new>
+
+namespace orvalis {
+
+// Blocks from this size up are whole 2 MiB-aligned mappings backed by transparent
+// huge pages: the first touch of 4 KiB pages costs more than parsing the text that
+// fills them.
+constexpr std::size_t kBigBlockBytes = std::size_t{1} << 20;
+
+// A block of at least bytes (>= kBigBlockBytes), 2 MiB-aligned; a block freed
+// earlier is reused when one fits. Throws std::bad_alloc when none can be mapped.
+void* AllocateBigBlock(std::size_t bytes);
+
+// Returns a block of AllocateBigBlock(bytes); it is kept for reuse while the kept
+// blocks stay within a small budget, and unmapped otherwise.
+void FreeBigBlock(void* block, std::size_t bytes) noexcept;
+
+// Unmaps every kept block.
+void ReleaseKeptBigBlocks() noexcept;
+
+// Bytes of the blocks kept for reuse.
+std::size_t KeptBigBlockBytes() noexcept;
+
+// Bytes that an allocation of bytes actually provides; freeing with this size
+// instead of the one asked for is allowed.
+constexpr std::size_t BigBlockUsableBytes(std::size_t bytes) noexcept
+{
+    constexpr std::size_t hugePage = std::size_t{2} << 20;
+    if (bytes < kBigBlockBytes || bytes > std::numeric_limits<std::size_t>::max() - hugePage)
+        return bytes;
+    return (bytes + hugePage - 1) & ~(hugePage - 1);
+}
+
+// Large arrays from AllocateBigBlock, small ones from operator new.
+template <class T>
+class BigBlockAllocator {
+public:
+    using value_type = T;
+
+    BigBlockAllocator() noexcept = default;
+    template <class U>
+    BigBlockAllocator(const BigBlockAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n)
+    {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kBigBlockBytes)
+            return static_cast<T*>(::operator new(bytes));
+        return static_cast<T*>(AllocateBigBlock(bytes));
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kBigBlockBytes)
+            ::operator delete(p, bytes);
+        else
+            FreeBigBlock(p, bytes);
+    }
+
+    template <class U>
+    bool operator==(const BigBlockAllocator<U>&) const noexcept { return true; }
+};
+
+} // namespace orvalis
