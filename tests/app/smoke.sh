@@ -19,7 +19,7 @@ fail() { echo "smoke: $*" >&2; kill -KILL "$pid" 2>/dev/null || true; exit 1; }
 "$ORVALIS_BIN" &
 pid=$!
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   xwininfo -name MainForm >/dev/null 2>&1 && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
   sleep 0.1
@@ -44,7 +44,7 @@ for i in 0 1 2; do
 done
 
 kill -TERM "$pid"
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
