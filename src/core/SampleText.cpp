@@ -2,6 +2,7 @@
 
 #include "BigBlockAllocator.h"
 #include "Errors.h"
+#include "PlainLines.h"
 
 #include <bit>
 #include <cerrno>
@@ -24,6 +25,7 @@ namespace {
 // Zero bytes kept after the text: the line parser and the line counter read whole
 // words and blocks past a line's end, and a zero there reads as the end of the text.
 constexpr std::size_t kPad = 72;
+static_assert(kPad >= kPlainLinesReach);
 
 bool IsHexDigit(char c, std::uint32_t& digit) noexcept
 {
@@ -324,6 +326,20 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
     std::uint64_t crCarry = crCarry_;
     std::size_t n = 0;
     while (n < max) {
+        // Between blocks of the general path, plain lines go several at a time; the
+        // general path then resumes at a line start, where no CR is carried.
+        if (ends == 0 && pos < size) {
+            std::size_t bytes;
+            const std::size_t got = ReadPlainLines(text + pos, out + n, max - n, bytes);
+            if (got != 0) {
+                n += got;
+                pos += bytes;
+                block = pos;
+                nextBlock = pos;
+                crCarry = 0;
+                continue;
+            }
+        }
         std::size_t lineEnd;
         if (ends != 0) {
             lineEnd = block + static_cast<std::size_t>(std::countr_zero(ends));
