@@ -200,22 +200,29 @@ std::size_t ReadPlainLinesAvx2(const char* line, std::uint16_t* out, std::size_t
 
 using PlainLinesReader = std::size_t (*)(const char*, std::uint16_t*, std::size_t, std::size_t&) noexcept;
 
-PlainLinesReader ChooseReader() noexcept
+PlainLinesReader ChooseReader(bool portable) noexcept
 {
+    if (portable)
+        return ReadPlainLinesSse2;
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
                    && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return avx2 ? ReadPlainLinesAvx2 : ReadPlainLinesSse2;
 }
 
-const PlainLinesReader kReader = ChooseReader();
+PlainLinesReader reader = ChooseReader(false);
 
 } // namespace
 
 std::size_t ReadPlainLines(const char* line, std::uint16_t* out, std::size_t room,
                            std::size_t& bytes) noexcept
 {
-    return kReader(line, out, room, bytes);
+    return reader(line, out, room, bytes);
+}
+
+void UsePortablePlainLines(bool portable) noexcept
+{
+    reader = ChooseReader(portable);
 }
 
 #else
@@ -225,6 +232,8 @@ std::size_t ReadPlainLines(const char*, std::uint16_t*, std::size_t, std::size_t
     bytes = 0;
     return 0;
 }
+
+void UsePortablePlainLines(bool) noexcept {}
 
 #endif
 

@@ -16,4 +16,8 @@ constexpr std::size_t kPlainLinesReach = 72;
 std::size_t ReadPlainLines(const char* line, std::uint16_t* out, std::size_t room,
                            std::size_t& bytes) noexcept;
 
+// Makes ReadPlainLines use the form every x86-64 CPU has (portable = true) or the
+// fastest one this CPU allows (false, the default), so that tests reach both.
+void UsePortablePlainLines(bool portable) noexcept;
+
 } // namespace orvalis

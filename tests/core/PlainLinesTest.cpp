@@ -1,3 +1,4 @@
+#include "PlainLines.h"
 #include "SampleText.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,23 @@ void ExpectSameAsGeneralParser(const std::string& bytes, std::size_t room)
         EXPECT_TRUE(cursor.AtEnd());
 }
 
+// Runs each case with the fastest form this CPU allows and with the portable one.
+class PlainLines : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { UsePortablePlainLines(GetParam()); }
+    void TearDown() override { UsePortablePlainLines(false); }
+};
+
+std::string FormName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "Portable" : "Fastest";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PlainLines, ::testing::Values(false, true), FormName);
+
 // An odd line at every position of the first 64-byte windows, among plain lines of
 // 1 to 5 digits with CR LF or LF, read a few lines at a time and a scan at a time.
-TEST(PlainLines, AgreeWithTheGeneralParserAtEveryPosition)
+TEST_P(PlainLines, AgreeWithTheGeneralParserAtEveryPosition)
 {
     const std::string_view plain[] = {"7", "65535", "12", "40000", "999", "0", "1234"};
     for (const Odd& odd : kOddLines) {
@@ -121,7 +136,7 @@ TEST(PlainLines, AgreeWithTheGeneralParserAtEveryPosition)
 
 // The text's end at every offset: a final line with or without a break, a break
 // split from its CR, and a NUL that ends the text inside a window.
-TEST(PlainLines, AgreeWithTheGeneralParserAtTheEndOfTheText)
+TEST_P(PlainLines, AgreeWithTheGeneralParserAtTheEndOfTheText)
 {
     std::string full;
     for (int i = 0; i < 30; ++i)
