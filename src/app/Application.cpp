@@ -2,7 +2,9 @@
 
 #include "Errors.h"
 
+#include <QFile>
 #include <QMessageBox>
+#include <QStringList>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -21,14 +23,18 @@ namespace {
 
 const QString kApplicationName = QStringLiteral("Orvalis");
 
-void ShowErrorBox(const QString& message)
+void ShowErrorBox(const QString& message, const QString& detail)
 {
-    QMessageBox::critical(QApplication::activeWindow(), kApplicationName, message);
+    QMessageBox box(QMessageBox::Critical, kApplicationName, message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setInformativeText(detail);
+    box.exec();
 }
 
+// Empty: the standard error box.
 ErrorReporter& CurrentReporter()
 {
-    static ErrorReporter reporter = ShowErrorBox;
+    static ErrorReporter reporter;
     return reporter;
 }
 
@@ -37,19 +43,23 @@ ErrorReporter& CurrentReporter()
 ErrorReporter SetErrorReporter(ErrorReporter reporter)
 {
     ErrorReporter old = std::move(CurrentReporter());
-    CurrentReporter() = reporter ? std::move(reporter) : ErrorReporter(ShowErrorBox);
+    CurrentReporter() = std::move(reporter);
     return old;
 }
 
-void ReportError(const QString& message)
+void ReportError(const QString& message, const QString& detail)
 {
-    CurrentReporter()(message);
+    if (CurrentReporter())
+        CurrentReporter()(message);
+    else
+        ShowErrorBox(message, detail);
 }
 
-void ReportErrorLater(const QString& message)
+void ReportErrorLater(const QString& message, const QString& detail)
 {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [message] { ReportError(message); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [message, detail] { ReportError(message, detail); },
+        Qt::QueuedConnection);
 }
 
 QString ErrorMessage(std::exception_ptr error)
@@ -67,6 +77,22 @@ QString ErrorMessage(std::exception_ptr error)
     }
 }
 
+QString ErrorDetail(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        QStringList lines;
+        if (!e.FileName().empty())
+            lines << QStringLiteral("File: ") + QFile::decodeName(QByteArray::fromStdString(e.FileName()));
+        if (e.LineNumber() > 0)
+            lines << QStringLiteral("Line: ") + QString::number(e.LineNumber());
+        return lines.join(QLatin1Char('\n'));
+    } catch (...) {
+        return {};
+    }
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The window title stays "MainForm"; a display name would be appended to it.
@@ -79,7 +105,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ReportError(ErrorMessage(std::current_exception()));
+        ReportError(ErrorMessage(std::current_exception()), ErrorDetail(std::current_exception()));
         return false;
     }
 }

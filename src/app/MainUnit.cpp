@@ -83,7 +83,8 @@ void TMainForm::FormCreate()
             try {
                 LoadChannelSet(sender, files);
             } catch (...) {
-                ReportErrorLater(ErrorMessage(std::current_exception()));
+                const std::exception_ptr error = std::current_exception();
+                ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
             }
         };
     }

@@ -66,11 +66,19 @@ void FinishScan(TScanData& scan) noexcept
     scan.DataSpan = static_cast<std::uint16_t>(scan.DataSpan - scan.Baseline);
 }
 
-[[noreturn]] void RaiseLineFault(const SampleCursor& cursor)
+// line: 0-based index of the bad line in fileName.
+[[noreturn]] void RaiseLineFault(const SampleCursor& cursor, const std::string& fileName,
+                                 std::size_t line)
 {
-    if (cursor.Fault() == LineFault::NotInteger)
-        throw EConvertError(cursor.FaultLine());
-    throw ERangeError();
+    const auto lineNumber = static_cast<std::int64_t>(line) + 1;
+    if (cursor.Fault() == LineFault::NotInteger) {
+        EConvertError error(cursor.FaultLine());
+        error.SetLocation(fileName, lineNumber);
+        throw error;
+    }
+    ERangeError error;
+    error.SetLocation(fileName, lineNumber);
+    throw error;
 }
 
 // Steps 3d to 3m for channel n, whose file is already in lines.
@@ -120,12 +128,15 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }
         if (got < wanted)
-            RaiseLineFault(cursor);
+            RaiseLineFault(cursor, fileName, first + got);
     }
 
     // A file without lines leaves the minimum out of the 16-bit range.
-    if (minimum > 65535)
-        throw ERangeError();
+    if (minimum > 65535) {
+        ERangeError error;
+        error.SetLocation(fileName, 0);
+        throw error;
+    }
     entry.Baseline = static_cast<std::uint16_t>(minimum);
     entry.Span = static_cast<std::uint16_t>(maximum - minimum);
     FinishScan(entry.Scans.back());

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvalis {
 
@@ -11,19 +14,40 @@ namespace orvalis {
 class Exception : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // Where in the input the error arose, for the user beside the fixed message:
+    // the file's full name (empty: not in a file) and its 1-based line (0: none).
+    const std::string& FileName() const noexcept { return fileName_; }
+    std::int64_t LineNumber() const noexcept { return lineNumber_; }
+    void SetLocation(std::string fileName, std::int64_t lineNumber)
+    {
+        fileName_ = std::move(fileName);
+        lineNumber_ = lineNumber;
+    }
+
+private:
+    std::string fileName_;
+    std::int64_t lineNumber_ = 0;
 };
 
 // A line that is not an integer by the sample syntax.
 class EConvertError : public Exception {
 public:
+    // Beyond this many bytes the line is cut and "..." marks the cut: a file without
+    // line breaks would otherwise put megabytes into one error box, which then takes
+    // minutes to lay out.
+    static constexpr std::size_t kShownLineBytes = 200;
+
     explicit EConvertError(std::string_view text) : Exception(Message(text)) {}
 
 private:
     static std::string Message(std::string_view text)
     {
+        const bool cut = text.size() > kShownLineBytes;
         std::string message;
-        message.reserve(text.size() + 32);
-        message.append("'").append(text).append("' is not a valid integer value");
+        message.reserve(std::min(text.size(), kShownLineBytes) + 36);
+        message.append("'").append(cut ? text.substr(0, kShownLineBytes) : text);
+        message.append(cut ? "...' is not a valid integer value" : "' is not a valid integer value");
         return message;
     }
 };

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <new>
 #include <stdexcept>
 
@@ -36,6 +38,33 @@ TEST(ErrorMessageTest, GivesTheTextOfTheErrorBox)
             ADD_FAILURE() << c.name << ": nothing thrown";
         } catch (...) {
             EXPECT_EQ(ErrorMessage(std::current_exception()), QString::fromUtf8(c.message))
+                << c.name;
+        }
+    }
+}
+
+// The place shown under the message: file and line where the error carries them.
+TEST(ErrorMessageTest, DetailNamesTheFileAndTheLine)
+{
+    const auto located = [](std::string file, std::int64_t line) {
+        return [file, line] {
+            EConvertError error("x");
+            error.SetLocation(file, line);
+            throw error;
+        };
+    };
+    const MessageCase cases[] = {
+        {"file_and_line", located("/data/run1.txt", 301), "File: /data/run1.txt\nLine: 301"},
+        {"file_only", located("/data/run1.txt", 0), "File: /data/run1.txt"},
+        {"no_place", [] { throw ERangeError(); }, ""},
+        {"std", [] { throw std::runtime_error("disk gone"); }, ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << c.name << ": nothing thrown";
+        } catch (...) {
+            EXPECT_EQ(ErrorDetail(std::current_exception()), QString::fromUtf8(c.message))
                 << c.name;
         }
     }

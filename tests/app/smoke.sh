@@ -12,7 +12,8 @@ shot=${ORVALIS_SMOKE_SHOT:-$PWD/smoke.png}
 export ORVALIS_BIN=$bin ORVALIS_SHOT=$shot
 unset QT_QPA_PLATFORM
 
-exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+# A random first display number keeps parallel runs from racing for the same one.
+exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail
 fail() { echo "smoke: $*" >&2; kill -KILL "$pid" 2>/dev/null || true; exit 1; }
 

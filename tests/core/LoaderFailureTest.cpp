@@ -193,13 +193,40 @@ TEST(LoaderFailure, BadLineLeavesTheEntryFilledUpToIt)
         ChannelStore store;
         store.MaxSpan = kEarlierMaxSpan;
         RecordingHost host;
-        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), c.message);
+        try {
+            LoadChannelSet(store, host, 0, {dir.Path("run0.txt")});
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_EQ(e.FileName(), dir.Path("run1.txt"));
+            EXPECT_EQ(e.LineNumber(), c.goodLines + 1);
+        }
         EXPECT_EQ(FileNames(store.GraphData[0]), (std::vector<std::string>{"run0.txt", "run1.txt"}));
         ExpectPartialEntry(store.GraphData[0][1], good, lineCount);
         EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
         EXPECT_EQ(host.Calls, (std::vector<std::string>{"SetScanMax -1",
                                                         "SetScanMax " + std::to_string(int(lineCount / 256) - 1)}));
     }
+}
+
+// A file without line breaks is one line: the message shows its start, not megabytes.
+TEST(LoaderFailure, VeryLongBadLineIsCutInTheMessage)
+{
+    TempDir dir;
+    const std::string line(EConvertError::kShownLineBytes, '7');
+    for (const std::string& bad : {line + "x", line + std::string(1 << 20, '8') + "x"}) {
+        SCOPED_TRACE(bad.size());
+        dir.Write("run0.txt", bad);
+        ChannelStore store;
+        RecordingHost host;
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }),
+                  "'" + line + "...' is not a valid integer value");
+    }
+    dir.Write("run0.txt", line);
+    ChannelStore store;
+    RecordingHost host;
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }),
+              "'" + line + "' is not a valid integer value");
 }
 
 TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
