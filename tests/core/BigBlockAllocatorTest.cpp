@@ -39,12 +39,13 @@ TEST_P(BigVectors, HoldWhatIsWrittenAndStartLargeBlocksOnAHugePage)
     EXPECT_EQ(samples[n], 0);
     for (std::size_t i = 0; i < n; i += 997)
         ASSERT_EQ(samples[i], static_cast<std::uint16_t>(i + 1)) << i;
-    if ((n + 1) * 2 >= kBigBlockBytes)
+    if ((n + 1) * 2 >= kBigBlockBytes) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(samples.data()) % kHugePage, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BigVectors, ::testing::ValuesIn(kBlockCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BigBlocks, AFreedBlockServesTheNextOfItsSizeZeroedByTheVector)
 {
