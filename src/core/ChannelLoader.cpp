@@ -142,7 +142,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     FinishScan(entry.Scans.back());
 }
 
-// Step 4b to 4d: MaxSpan and the height over all three ranges.
+// After the last channel: MaxSpan and the height over all three ranges.
 void FinishDrop(ChannelStore& store, LoaderHost& host)
 {
     std::int32_t maxCount = 0;

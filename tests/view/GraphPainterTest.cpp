@@ -271,7 +271,7 @@ TEST(GraphPainter, ChannelsWithoutTheWholeScan)
         std::int32_t scan;
     };
     TGraphData partial = Channel("new0.txt", Wave(2560, 50));
-    partial.Samples.assign(600, 0);  // the loader's step 3h: samples sized, scans not yet
+    partial.Samples.assign(600, 0);  // as the loader leaves it while setting the scan maximum: samples sized, scans not yet
     partial.Scans.clear();
     partial.Span = 0;
     TGraphData reused = Channel("new1.txt", Wave(2560, 50));
@@ -541,7 +541,7 @@ TEST(GraphPainter, RepaintDuringALoadReadsOnlyScansTheChannelHolds)
     LoadChannelSet(store, host, 0, {second});
     ASSERT_EQ(host.paints.size(), 2u);
 
-    // At b0's step 3h: entry 0 has the new name and 600 samples, the earlier scans.
+    // While b0 sets the scan maximum: entry 0 has the new name and 600 samples, the earlier scans.
     const auto& reused = host.paints[0];
     EXPECT_EQ(reused.scan, 1);
     EXPECT_EQ(reused.store.GraphData[0][0].FileName, "b0.txt");
@@ -549,7 +549,7 @@ TEST(GraphPainter, RepaintDuringALoadReadsOnlyScansTheChannelHolds)
     EXPECT_EQ(reused.header, QStringLiteral("Scan 1") + Line(0, reused.store.GraphData[0][0], 1));
     ExpectStrip(reused.image, reused.store, 0, 0, 1);
 
-    // At b1's step 3h: entry 1 is new, with 300 zero samples and no scans at all.
+    // While b1 sets the scan maximum: entry 1 is new, with 300 zero samples and no scans at all.
     const auto& fresh = host.paints[1];
     EXPECT_EQ(fresh.scan, 0);
     ASSERT_EQ(fresh.store.GraphData[0].size(), 2u);
@@ -566,7 +566,7 @@ TEST(GraphPainter, PartialEntryBuiltByHandAtTheSelectorStep)
     store.GraphData[0].push_back(Channel("old0.txt", Wave(2560, 300)));
     store.GraphData[0].push_back(Channel("old1.txt", Wave(2560, 200)));
     UpdateMaxSpan(store);
-    // A new drop has cut the list to entry 0 and is at its step 3h.
+    // A new drop has cut the list to entry 0 and is setting the scan maximum.
     store.GraphData[0].resize(1);
     store.GraphData[0][0].FileName = "new0.txt";
     store.GraphData[0][0].Samples.resize(700);
