@@ -1,23 +1,70 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace orvalis {
 
-// Bytes that must be readable at a line start given to ReadPlainLines.
+// Bytes that must be readable, and zero, past the end of a text given to ReadPlainBlocks.
 constexpr std::size_t kPlainLinesReach = 72;
 
-// The common case of sample text, several lines per step: converts the leading lines
-// of the 64 bytes at line (a line start) that hold 1 to 8 decimal digits each, end in
-// CR LF, LF or CR within those bytes and read as 0..65535, at most room of them, into
-// out. Stops before any other line, leaving it to the general parser. Returns the
-// lines converted and in bytes the text they span, breaks included.
-std::size_t ReadPlainLines(const char* line, std::uint16_t* out, std::size_t room,
-                           std::size_t& bytes) noexcept;
+// Where the block-wise reader stands in a text: blocks are the 64 bytes at each
+// multiple of 64 from the text's start.
+struct PlainBlocks {
+    std::size_t pos = 0;         // start of the next line
+    std::size_t block = 0;       // the next block
+    std::uint64_t crCarry = 0;   // the byte before block is a CR
+    std::uint64_t ends = 0;      // line ends left unread in the block before block
+};
 
-// Makes ReadPlainLines use the form every x86-64 CPU has (portable = true) or the
+// The common case of sample text, a block at a time: converts the lines of the whole
+// blocks of text[0..size) from run.block on while each block holds only digits, CR and
+// LF and each of its lines is 1 to 8 digits reading as 0..65535, at most room of them,
+// into out. A block holding anything else, or whose first line is not such a line, is
+// left whole to the general parser, as is the last, partial block; a block with a line
+// out of range or more lines than room is left from that line on, in run.ends. Returns
+// the lines converted. text[size] must be followed by kPlainLinesReach zero bytes.
+std::size_t ReadPlainBlocks(const char* text, std::size_t size, PlainBlocks& run,
+                            std::uint16_t* out, std::size_t room) noexcept;
+
+// Lines in text[0..size), given that text[size] is zero: every LF, every CR not
+// followed by LF, and an unterminated last line. Returns false, having counted
+// nothing, when the text holds a NUL.
+bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept;
+
+// Makes ReadPlainBlocks and CountLines use the form every x86-64 CPU has (portable = true) or the
 // fastest one this CPU allows (false, the default), so that tests reach both.
 void UsePortablePlainLines(bool portable) noexcept;
+
+// The forms of ReadPlainBlocks: SSE2, which every x86-64 CPU has; AVX2 with BMI2;
+// AVX-512 with byte permutes (VBMI, VBMI2).
+enum class PlainLinesForm { Portable, Avx2, Avx512 };
+
+// Makes ReadPlainBlocks and CountLines use that form; false, changing nothing, when this CPU lacks it.
+bool UsePlainLinesForm(PlainLinesForm form) noexcept;
+
+// The value of a line of 1 to 8 decimal digits at line (8 bytes readable), or -1 when
+// it is not such a line: the bytes are read as one little-endian word whose bytes past
+// the line are shifted out, and the digits then convert pairwise.
+inline std::int64_t ShortDecimal(const char* line, std::size_t length) noexcept
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return -1;
+    if (length - 1 >= 8)
+        return -1;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    std::uint64_t word;
+    std::memcpy(&word, line, 8);
+    const std::uint64_t d = (word ^ (kOnes * '0')) << (8 * (8 - length));
+    const std::uint64_t nonDigit = (((d & (kOnes * 0x7F)) + kOnes * 0x76) | d) & (kOnes * 0x80);
+    if (nonDigit != 0)
+        return -1;
+    std::uint64_t x = ((d & (kOnes * 0x0F)) * 2561) >> 8;
+    x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    x = ((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return static_cast<std::int64_t>(x);
+}
 
 } // namespace orvalis

@@ -75,57 +75,6 @@ bool ParseDecimal(std::string_view s, bool negative, std::int32_t& value) noexce
     return true;
 }
 
-// Lines in text[0..size), given that text[size] is zero: every LF, every CR not
-// followed by LF, and an unterminated last line. Returns false, having counted
-// nothing, when the text holds a NUL.
-bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept
-{
-    lines = 0;
-    if (size == 0)
-        return true;
-    std::size_t breaks = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i zero = _mm_setzero_si128();
-    // Whole blocks only; byte counters are summed before they can wrap.
-    while (size - i >= 16) {
-        std::size_t blocks = (size - i) / 16;
-        if (blocks > 255)
-            blocks = 255;
-        __m128i counts = zero;
-        __m128i nul = zero;
-        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
-            const __m128i isLf = _mm_cmpeq_epi8(here, lf);
-            const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr));
-            counts = _mm_sub_epi8(counts, _mm_or_si128(isLf, loneCr));
-            nul = _mm_or_si128(nul, _mm_cmpeq_epi8(here, zero));
-        }
-        if (_mm_movemask_epi8(nul) != 0)
-            return false;
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
-                + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-    }
-#endif
-    for (; i < size; ++i) {
-        if (text[i] == 0)
-            return false;
-        breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
-    }
-    const char last = text[size - 1];
-    lines = breaks + (last != '\n' && last != '\r');
-    return true;
-}
-
-constexpr std::uint64_t Repeat(std::uint8_t byte) noexcept
-{
-    return 0x0101010101010101ull * byte;
-}
-
 constexpr std::int64_t kNotInteger = std::numeric_limits<std::int64_t>::min();
 
 // The line's value by the full syntax, or kNotInteger.
@@ -326,17 +275,17 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
     std::uint64_t crCarry = crCarry_;
     std::size_t n = 0;
     while (n < max) {
-        // Between blocks of the general path, plain lines go several at a time; the
-        // general path then resumes at a line start, where no CR is carried.
+        // Between blocks of the general path, whole blocks of plain lines go at once.
         if (ends == 0 && pos < size) {
-            std::size_t bytes;
-            const std::size_t got = ReadPlainLines(text + pos, out + n, max - n, bytes);
+            PlainBlocks run{pos, nextBlock, crCarry, 0};
+            const std::size_t got = ReadPlainBlocks(text, size, run, out + n, max - n);
             if (got != 0) {
                 n += got;
-                pos += bytes;
-                block = pos;
-                nextBlock = pos;
-                crCarry = 0;
+                pos = run.pos;
+                nextBlock = run.block;
+                crCarry = run.crCarry;
+                ends = run.ends;
+                block = nextBlock - 64;
                 continue;
             }
         }
@@ -357,24 +306,9 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
         }
         const char* const line = text + pos;
         const std::size_t length = lineEnd - pos;
-        std::int64_t v = kNotInteger;
-        // Common case: 1 to 8 decimal digits, read as one little-endian word whose
-        // bytes past the line are shifted out; the digits then convert pairwise.
-        if constexpr (std::endian::native == std::endian::little) {
-            if (length - 1 < 8) {
-                std::uint64_t word;
-                std::memcpy(&word, line, 8);
-                const std::uint64_t d = (word ^ Repeat('0')) << (8 * (8 - length));
-                const std::uint64_t nonDigit = (((d & Repeat(0x7F)) + Repeat(0x76)) | d) & Repeat(0x80);
-                if (nonDigit == 0) [[likely]] {
-                    std::uint64_t x = ((d & Repeat(0x0F)) * 2561) >> 8;
-                    x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-                    x = ((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-                    v = static_cast<std::int64_t>(x);
-                }
-            }
-        }
-        if (v == kNotInteger) [[unlikely]]
+        // Common case: 1 to 8 decimal digits.
+        std::int64_t v = ShortDecimal(line, length);
+        if (v < 0) [[unlikely]]
             v = ConvertLine(std::string_view(line, length));
         if (static_cast<std::uint64_t>(v) > 65535) [[unlikely]] {
             fault_ = v == kNotInteger ? LineFault::NotInteger : LineFault::OutOfRange;

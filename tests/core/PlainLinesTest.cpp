@@ -98,19 +98,34 @@ void ExpectSameAsGeneralParser(const std::string& bytes, std::size_t room)
         EXPECT_TRUE(cursor.AtEnd());
 }
 
-// Runs each case with the fastest form this CPU allows and with the portable one.
-class PlainLines : public ::testing::TestWithParam<bool> {
+// Runs each case with every form of the block reader this CPU has.
+class PlainLines : public ::testing::TestWithParam<PlainLinesForm> {
 protected:
-    void SetUp() override { UsePortablePlainLines(GetParam()); }
+    void SetUp() override
+    {
+        if (!UsePlainLinesForm(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the form";
+    }
     void TearDown() override { UsePortablePlainLines(false); }
 };
 
-std::string FormName(const ::testing::TestParamInfo<bool>& info)
+std::string FormName(const ::testing::TestParamInfo<PlainLinesForm>& info)
 {
-    return info.param ? "Portable" : "Fastest";
+    switch (info.param) {
+    case PlainLinesForm::Portable:
+        return "Portable";
+    case PlainLinesForm::Avx2:
+        return "Avx2";
+    case PlainLinesForm::Avx512:
+        return "Avx512";
+    }
+    return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, PlainLines, ::testing::Values(false, true), FormName);
+INSTANTIATE_TEST_SUITE_P(Forms, PlainLines,
+                         ::testing::Values(PlainLinesForm::Portable, PlainLinesForm::Avx2,
+                                           PlainLinesForm::Avx512),
+                         FormName);
 
 // An odd line at every position of the first 64-byte windows, among plain lines of
 // 1 to 5 digits with CR LF or LF, read a few lines at a time and a scan at a time.
@@ -147,6 +162,67 @@ TEST_P(PlainLines, AgreeWithTheGeneralParserAtTheEndOfTheText)
         std::string withNul = full;
         withNul[cut == full.size() ? cut - 1 : cut] = '\0';
         ExpectSameAsGeneralParser(withNul, 256);
+    }
+}
+
+// Plain lines of exactly bytes bytes (not 1), one-digit lines with LF and one CR LF.
+std::string Filler(std::size_t bytes)
+{
+    std::string text;
+    if (bytes % 2 == 1)
+        text = "5\r\n";
+    while (text.size() < bytes)
+        text += "3\n";
+    return text;
+}
+
+// Plain lines of 1 to 5 digits, every break form among them.
+std::string PlainTail()
+{
+    const char* const breaks[] = {"\r\n", "\n", "\r\n", "\r"};
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += std::to_string(i * 7919 % 65536 / (i % 5 == 0 ? 1000 : 1)) + breaks[i % 4];
+    return text;
+}
+
+// Every odd line, and lines spanning two and three blocks, at every offset from a
+// block's start, so that its bytes, its break and its CR LF straddle each block edge.
+TEST_P(PlainLines, AgreeWithTheGeneralParserAcrossBlockEdges)
+{
+    std::vector<Odd> lines(std::begin(kOddLines), std::end(kOddLines));
+    const std::string spaces = std::string(100, ' ') + "7";
+    const std::string zeros = std::string(120, '0') + "65535";
+    const std::string digits = std::string(130, '1');
+    lines.push_back({"SpacesOverTwoBlocks", spaces, "\r\n"});
+    lines.push_back({"ZerosOverThreeBlocks", zeros, "\n"});
+    lines.push_back({"DigitsOverThreeBlocks", digits, "\r\n"});
+    const std::string tail = PlainTail();
+    for (const Odd& odd : lines) {
+        for (std::size_t at = 0; at < 130; ++at) {
+            if (at == 1)
+                continue;
+            std::string bytes = Filler(at);
+            bytes.append(odd.line).append(odd.lineEnd).append(tail);
+            for (std::size_t room : {3u, 256u}) {
+                SCOPED_TRACE(::testing::Message() << odd.name << " at byte " << at << ", room " << room);
+                ExpectSameAsGeneralParser(bytes, room);
+            }
+        }
+    }
+}
+
+// Whole blocks of plain lines, read a scan at a time and a few lines at a time, where
+// the number of lines asked for ends inside a block; one line out of range in the middle.
+TEST_P(PlainLines, AgreeWithTheGeneralParserWhereTheRoomEndsInABlock)
+{
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += std::to_string(i * 2731 % 65536) + (i % 7 == 3 ? "\n" : "\r\n");
+    for (std::size_t room : {1u, 7u, 31u, 32u, 33u, 256u}) {
+        SCOPED_TRACE(::testing::Message() << "room " << room);
+        ExpectSameAsGeneralParser(bytes, room);
+        ExpectSameAsGeneralParser(bytes.substr(0, 9000) + "65536\r\n" + bytes.substr(9000), room);
     }
 }
 
