@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include <exception>
-#include <new>
 #include <utility>
 
 namespace orvalis {
@@ -23,17 +22,11 @@ RenderSession::RenderSession(ErrorSink onError) : onError_(std::move(onError))
 template <class Action>
 void RenderSession::Guarded(Action&& action)
 {
-    std::string message;
     try {
         action();
-        return;
-    } catch (const std::bad_alloc&) {
-        message = EOutOfMemory().what();
-    } catch (const std::exception& e) {
-        message = e.what();
+    } catch (...) {
+        onError_(ErrorText(std::current_exception()));
     }
-    failed_ = true;
-    onError_(message);
 }
 
 void RenderSession::Drop(std::int32_t range, const std::string& path)

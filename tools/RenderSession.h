@@ -38,7 +38,6 @@ public:
     const ScanSelector& Selector() const { return selector_; }
     std::int32_t GraphHeight() const { return graphHeight_; }
     const QString& Header() const { return header_; }
-    bool Failed() const { return failed_; }
 
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override {}
@@ -55,7 +54,6 @@ private:
     TScanBitmap bitmap_;
     std::int32_t graphHeight_ = kInitialGraphHeight;
     QString header_;
-    bool failed_ = false;
 };
 
 } // namespace orvalis

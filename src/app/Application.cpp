@@ -8,8 +8,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include <new>
-#include <stdexcept>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -64,17 +63,7 @@ void ReportErrorLater(const QString& message, const QString& detail)
 
 QString ErrorMessage(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (const std::bad_alloc&) {
-        return QString::fromUtf8(EOutOfMemory().what());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
+    return QString::fromUtf8(ErrorText(std::move(error)));
 }
 
 QString ErrorDetail(std::exception_ptr error)

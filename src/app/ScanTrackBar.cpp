@@ -29,14 +29,10 @@ ScanTrackBar::ScanTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 
 void ScanTrackBar::SetMax(std::int32_t m)
 {
-    // QSlider::setMaximum below the minimum would lower the minimum; the rule ignores it.
-    if (m < model_.Min())
-        return;
-    {
-        const QSignalBlocker quiet(this);
-        setMaximum(m);
-    }
+    // The model decides (QSlider::setMaximum below the minimum would lower the minimum);
+    // it shows itself before a change event, and here when the position stayed.
     model_.SetMax(m);
+    ShowModel();
 }
 
 void ScanTrackBar::SetPosition(std::int32_t p)

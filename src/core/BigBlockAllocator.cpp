@@ -94,7 +94,7 @@ void FreeBigBlock(void* block, std::size_t bytes) noexcept
 {
     if (!block)
         return;
-    const std::size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t length = BigBlockUsableBytes(bytes);
     {
         Kept& kept = KeptBlocks();
         std::lock_guard<std::mutex> guard(kept.lock);

@@ -10,10 +10,6 @@
 #include <limits>
 #include <new>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace orvalis {
 
 namespace {
@@ -21,21 +17,6 @@ namespace {
 // The read buffer outlives a drop up to this size, so that the next drop reads into
 // memory that is already mapped; a larger one is freed at the end of its drop.
 constexpr std::size_t kKeptTextBytes = std::size_t{64} << 20;
-
-// First touch of fresh pages costs far more than parsing the text that fills them.
-// glibc hands large freed blocks back to the system and maps new ones for the next
-// channel; keeping them in the heap lets a drop reuse what the previous one released.
-void KeepFreedMemoryForReuse() noexcept
-{
-#if defined(__GLIBC__)
-    static const bool tuned = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
-        return true;
-    }();
-    (void)tuned;
-#endif
-}
 
 // The scan selector's maximum for a channel of count samples: -1 below 256.
 std::int32_t ScanMaxFor(std::size_t count) noexcept
@@ -176,7 +157,6 @@ void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeInd
 {
     if (dropFiles.empty())
         throw EListError(0);
-    KeepFreedMemoryForReuse();
     try {
         const SeriesName series = SplitSeriesName(dropFiles[0]);
         // One buffer serves every drop; a load started from inside a host call

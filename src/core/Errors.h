@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,5 +91,20 @@ class EInvalidOp : public Exception {
 public:
     EInvalidOp() : Exception("Invalid floating point operation") {}
 };
+
+// The text the error box shows for an exception: what() of ours and of other
+// standard exceptions, "Out of memory" for std::bad_alloc.
+inline std::string ErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return EOutOfMemory().what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
 
 } // namespace orvalis

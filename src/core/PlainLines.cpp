@@ -14,6 +14,25 @@
 
 namespace orvalis {
 
+namespace {
+
+// The rest of a count, a byte at a time from i, with breaks found before i; lines
+// also takes an unterminated last line. False when a NUL lies in text[i..size).
+inline bool CountLinesFrom(const char* text, std::size_t i, std::size_t size, std::size_t breaks,
+                           std::size_t& lines) noexcept
+{
+    for (; i < size; ++i) {
+        if (text[i] == 0)
+            return false;
+        breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+    }
+    const char last = text[size - 1];
+    lines = breaks + (last != '\n' && last != '\r');
+    return true;
+}
+
+} // namespace
+
 #if defined(ORVALIS_PLAIN_LINES)
 
 namespace {
@@ -331,14 +350,7 @@ bool CountLinesSse2(const char* text, std::size_t size, std::size_t& lines) noex
         breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums))
                 + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
     }
-    for (; i < size; ++i) {
-        if (text[i] == 0)
-            return false;
-        breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
-    }
-    const char last = text[size - 1];
-    lines = breaks + (last != '\n' && last != '\r');
-    return true;
+    return CountLinesFrom(text, i, size, breaks, lines);
 }
 
 
@@ -374,14 +386,7 @@ bool CountLinesSse2(const char* text, std::size_t size, std::size_t& lines) noex
         breaks += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1)
                                            + _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
     }
-    for (; i < size; ++i) {
-        if (text[i] == 0)
-            return false;
-        breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
-    }
-    const char last = text[size - 1];
-    lines = breaks + (last != '\n' && last != '\r');
-    return true;
+    return CountLinesFrom(text, i, size, breaks, lines);
 }
 
 
@@ -419,15 +424,7 @@ PlainBlocksReader ReaderFor(PlainLinesForm form) noexcept
     return ReadPlainBlocksSse2;
 }
 
-PlainBlocksReader Fastest() noexcept
-{
-    for (PlainLinesForm form : {PlainLinesForm::Avx512, PlainLinesForm::Avx2})
-        if (Supports(form))
-            return ReaderFor(form);
-    return ReadPlainBlocksSse2;
-}
-
-PlainBlocksReader reader = Fastest();
+PlainBlocksReader reader = ReaderFor(FastestPlainLinesForm());
 
 using LineCounter = bool (*)(const char*, std::size_t, std::size_t&) noexcept;
 
@@ -440,6 +437,14 @@ LineCounter counter = CounterFor(reader);
 
 } // namespace
 
+PlainLinesForm FastestPlainLinesForm() noexcept
+{
+    for (PlainLinesForm form : {PlainLinesForm::Avx512, PlainLinesForm::Avx2})
+        if (Supports(form))
+            return form;
+    return PlainLinesForm::Portable;
+}
+
 std::size_t ReadPlainBlocks(const char* text, std::size_t size, PlainBlocks& run,
                             std::uint16_t* out, std::size_t room) noexcept
 {
@@ -451,11 +456,6 @@ bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept
     return counter(text, size, lines);
 }
 
-void UsePortablePlainLines(bool portable) noexcept
-{
-    reader = portable ? ReadPlainBlocksSse2 : Fastest();
-    counter = CounterFor(reader);
-}
 
 bool UsePlainLinesForm(PlainLinesForm form) noexcept
 {
@@ -478,20 +478,13 @@ std::size_t ReadPlainBlocks(const char*, std::size_t, PlainBlocks& run, std::uin
 bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept
 {
     lines = 0;
-    if (size == 0)
-        return true;
-    std::size_t breaks = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (text[i] == 0)
-            return false;
-        breaks += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
-    }
-    const char last = text[size - 1];
-    lines = breaks + (last != '\n' && last != '\r');
-    return true;
+    return size == 0 || CountLinesFrom(text, 0, size, 0, lines);
 }
 
-void UsePortablePlainLines(bool) noexcept {}
+PlainLinesForm FastestPlainLinesForm() noexcept
+{
+    return PlainLinesForm::Portable;
+}
 
 bool UsePlainLinesForm(PlainLinesForm form) noexcept
 {

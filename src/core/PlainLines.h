@@ -34,15 +34,15 @@ std::size_t ReadPlainBlocks(const char* text, std::size_t size, PlainBlocks& run
 // nothing, when the text holds a NUL.
 bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept;
 
-// Makes ReadPlainBlocks and CountLines use the form every x86-64 CPU has (portable = true) or the
-// fastest one this CPU allows (false, the default), so that tests reach both.
-void UsePortablePlainLines(bool portable) noexcept;
-
 // The forms of ReadPlainBlocks: SSE2, which every x86-64 CPU has; AVX2 with BMI2;
 // AVX-512 with byte permutes (VBMI, VBMI2).
 enum class PlainLinesForm { Portable, Avx2, Avx512 };
 
-// Makes ReadPlainBlocks and CountLines use that form; false, changing nothing, when this CPU lacks it.
+// The fastest form this CPU allows, the one in use unless tests choose another.
+PlainLinesForm FastestPlainLinesForm() noexcept;
+
+// Makes ReadPlainBlocks and CountLines use that form, so that tests reach every one;
+// false, changing nothing, when this CPU lacks it.
 bool UsePlainLinesForm(PlainLinesForm form) noexcept;
 
 // The value of a line of 1 to 8 decimal digits at line (8 bytes readable), or -1 when

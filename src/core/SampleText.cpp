@@ -77,8 +77,13 @@ bool ParseDecimal(std::string_view s, bool negative, std::int32_t& value) noexce
 
 constexpr std::int64_t kNotInteger = std::numeric_limits<std::int64_t>::min();
 
-// The line's value by the full syntax, or kNotInteger.
-[[gnu::noinline]] std::int64_t ConvertLine(std::string_view line) noexcept;
+// The line's value by the full syntax, or kNotInteger. Out of line: the common
+// lines never come here.
+[[gnu::noinline]] std::int64_t ConvertLine(std::string_view line) noexcept
+{
+    std::int32_t value;
+    return TryStrToInt(line, value) ? value : kNotInteger;
+}
 
 // Line ends in the 64 bytes at p, one bit per byte: a CR, or an LF that does not
 // complete a CR LF. crCarry tells whether the byte before p is a CR.
@@ -136,16 +141,6 @@ bool FileExists(const std::string& fileName) noexcept
     struct stat st;
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
-
-namespace {
-
-std::int64_t ConvertLine(std::string_view line) noexcept
-{
-    std::int32_t value;
-    return TryStrToInt(line, value) ? value : kNotInteger;
-}
-
-} // namespace
 
 SampleText::SampleText() = default;
 

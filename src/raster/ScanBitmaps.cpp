@@ -157,7 +157,7 @@ void TScanCanvas::TextOut(int x, int y, const QString& text)
 {
     const QFont& font = Font();
     const LaidOutText& laidOut = LayOut(text);
-    const int height = QFontMetrics(font).height();
+    const int height = TextHeight(text);
     const QColor brush = ToQColor(brushColor_);
     const QColor pen = ToQColor(fontColor_);
     owner_.PaintOnCanvas([&](QPainter& p) {

@@ -106,7 +106,7 @@ protected:
         if (!UsePlainLinesForm(GetParam()))
             GTEST_SKIP() << "this CPU lacks the form";
     }
-    void TearDown() override { UsePortablePlainLines(false); }
+    void TearDown() override { UsePlainLinesForm(FastestPlainLinesForm()); }
 };
 
 std::string FormName(const ::testing::TestParamInfo<PlainLinesForm>& info)
