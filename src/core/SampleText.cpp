@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "PlainLines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,10 @@ namespace {
 constexpr std::size_t kPad = 72;
 static_assert(kPad >= kPlainLinesReach);
 
+// A file that reports size 0 is read to its end, but no further than this.
+constexpr std::size_t kUnsizedFileLimit = std::size_t{16} << 20;
+constexpr std::size_t kUnsizedFirstRead = std::size_t{64} << 10;
+
 bool IsHexDigit(char c, std::uint32_t& digit) noexcept
 {
     if (c >= '0' && c <= '9')
@@ -40,10 +45,36 @@ bool IsHexDigit(char c, std::uint32_t& digit) noexcept
     return true;
 }
 
+// The length of the run of c that s starts with, eight bytes a step: a line of
+// megabytes of spaces or leading zeros costs about what reading it costs.
+std::size_t RunLength(std::string_view s, char c) noexcept
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word != pattern)
+            break;
+    }
+    while (i < s.size() && s[i] == c)
+        ++i;
+    return i;
+}
+
+// Leading zeros of a number change nothing; the digits after them are few or too many.
+std::string_view WithoutLeadingZeros(std::string_view s) noexcept
+{
+    const std::size_t zeros = RunLength(s, '0');
+    return zeros == s.size() ? s.substr(s.size() - 1) : s.substr(zeros);
+}
+
 bool ParseHex(std::string_view s, std::int32_t& value) noexcept
 {
     if (s.empty())
         return false;
+    s = WithoutLeadingZeros(s);
     std::uint64_t v = 0;
     for (char c : s) {
         std::uint32_t d;
@@ -61,6 +92,7 @@ bool ParseDecimal(std::string_view s, bool negative, std::int32_t& value) noexce
 {
     if (s.empty())
         return false;
+    s = WithoutLeadingZeros(s);
     const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
     std::uint64_t v = 0;
     for (char c : s) {
@@ -113,10 +145,7 @@ inline std::uint64_t LineEnds(const char* p, std::uint64_t& crCarry) noexcept
 
 bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept
 {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const std::string_view s = text.substr(i);
+    const std::string_view s = text.substr(RunLength(text, ' '));
     if (s.empty())
         return false;
     if (s[0] == '$' || s[0] == 'x' || s[0] == 'X')
@@ -208,20 +237,23 @@ void SampleText::LoadFromFile(const std::string& fileName)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(fileName);
 
-    // One byte more than the size, so that the end shows as a read of 0 bytes
-    // without growing; a file that grows meanwhile is read to its new end.
-    const auto expected = static_cast<std::uint64_t>(st.st_size);
-    if (expected >= std::numeric_limits<std::size_t>::max() - kPad)
+    // A snapshot: never more than the size at open, so a file that a writer keeps
+    // appending to cannot be chased without end. Files that report no size (those of
+    // /proc and /sys) give their text only to a read that asks for enough; they are
+    // read to their end, up to kUnsizedFileLimit.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size >= std::numeric_limits<std::size_t>::max() - kPad)
         throw EOutOfMemory();
-    Reserve(static_cast<std::size_t>(expected) + 1);
+    const bool unsized = size == 0;
+    const std::size_t limit = unsized ? kUnsizedFileLimit : static_cast<std::size_t>(size);
+    Reserve(unsized ? kUnsizedFirstRead : limit);
     std::size_t used = 0;
-    for (;;) {
-        if (used == capacity_) {
-            if (capacity_ > std::numeric_limits<std::size_t>::max() / 2)
-                throw EOutOfMemory();
-            Reserve(capacity_ * 2, used);
-        }
-        const ssize_t got = ::read(fd, data_ + used, capacity_ - used);
+    while (used < limit) {
+        if (used == capacity_)
+            Reserve(std::min(capacity_ * 2, limit), used);
+        // procfs refuses a read of several MiB at once.
+        const std::size_t ask = std::min(capacity_, limit) - used;
+        const ssize_t got = ::read(fd, data_ + used, unsized ? std::min(ask, kUnsizedFirstRead) : ask);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -230,6 +262,12 @@ void SampleText::LoadFromFile(const std::string& fileName)
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);
+    }
+    // An unsized file that fills the limit has not shown its end.
+    if (unsized && used == limit) {
+        char probe;
+        if (::read(fd, &probe, 1) != 0)
+            throw EFOpenError(fileName);
     }
     Finish(used);
 }
@@ -283,6 +321,10 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
                 block = nextBlock - 64;
                 continue;
             }
+            // The blocks it passed over hold no line end: resume after them, or a long
+            // line would be walked again from its start for every block of it.
+            nextBlock = run.block;
+            crCarry = run.crCarry;
         }
         std::size_t lineEnd;
         if (ends != 0) {

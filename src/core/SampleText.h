@@ -32,9 +32,10 @@ public:
     SampleText(const SampleText&) = delete;
     SampleText& operator=(const SampleText&) = delete;
 
-    // Reads the whole file, replacing the text. Throws EFOpenError (with fileName)
-    // when it is not a regular file or cannot be opened or read, EOutOfMemory when
-    // the buffer cannot grow; the text is then empty.
+    // Reads the file as it is at open (no further than its size then; a file that
+    // reports size 0 to its end, up to 16 MiB), replacing the text. Throws EFOpenError
+    // (with fileName) when it is not a regular file or cannot be opened or read,
+    // EOutOfMemory when the buffer cannot grow; the text is then empty.
     void LoadFromFile(const std::string& fileName);
 
     // Replaces the text with a copy of bytes (up to the first NUL).
