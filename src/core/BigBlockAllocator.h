@@ -60,7 +60,7 @@ public:
     {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kBigBlockBytes)
-            ::operator delete(p, bytes);
+            ::operator delete(p);
         else
             FreeBigBlock(p, bytes);
     }
