@@ -1,7 +1,7 @@
 #include "ChannelLoader.h"
 #include "Errors.h"
 #include "GeneratedSeries.h"
-#include "SampleText.h"
+#include "ChannelReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,15 +42,16 @@ void ResetPeakRss()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Reading the files into a reused buffer and counting lines, nothing else: the floor.
+// Reading the files through the loader's reader and counting lines, nothing else:
+// the first of the loader's two passes over each file.
 void BM_ReadFiles(benchmark::State& state)
 {
     const GeneratedSeries& series = Series();
-    static orvalis::SampleText text;  // kept, as the loader keeps its buffer
+    orvalis::ChannelReader reader;
     for (auto _ : state) {
         for (int n = 0; n < orvalis::bench::kChannels; ++n) {
-            text.LoadFromFile(series.File(n));
-            benchmark::DoNotOptimize(text.Count());
+            benchmark::DoNotOptimize(reader.Open(series.File(n)));
+            reader.Close();
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * series.Bytes()));
@@ -81,7 +82,7 @@ void BM_LoadChannelSet(benchmark::State& state)
     state.counters["samples"] = benchmark::Counter(static_cast<double>(state.iterations() * series.Samples()),
                                                    benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peak / 1e6;
-    state.counters["target_MB"] = (storeBytes + static_cast<double>(series.LargestFile()) + 32e6) / 1e6;
+    state.counters["target_MB"] = (storeBytes + 32e6) / 1e6;
 }
 BENCHMARK(BM_LoadChannelSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 

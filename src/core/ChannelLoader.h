@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelReader.h"
 #include "ChannelStore.h"
 
 #include <cstdint>
@@ -19,6 +20,18 @@ public:
     virtual void RequestRepaint() = 0;
     // Give the graph area a new height in pixels.
     virtual void SetGraphHeight(std::int32_t height) = 0;
+};
+
+// The loader of algorithm B: owns the reader and its buffer, reused by every drop it
+// loads. Load behaves as LoadChannelSet below.
+class ChannelLoader {
+public:
+    explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes);
+    void Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+              const std::vector<std::string>& dropFiles);
+
+private:
+    ChannelReader reader_;
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range

@@ -1,6 +1,7 @@
 // libFuzzer target: on any bytes, every form of the block-wise sample reader and the
 // whole loader must give what a plain reading of the syntax gives, line by line.
-// The first byte chooses how many samples each read asks for; the rest is the text.
+// The first byte chooses how many samples each read asks for and the reader's chunk
+// size; the rest is the text.
 #include "ChannelLoader.h"
 #include "Errors.h"
 #include "PlainLines.h"
@@ -166,19 +167,19 @@ private:
     std::string path_;
 };
 
-void CheckLoader(std::string_view text, const Expected& e)
+// Loads the file as a drop does, through a reader with chunks of chunkBytes (0: the
+// default, which holds these small files whole).
+void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBytes)
 {
-    static const Folder folder;
-    const std::string file = folder.Path() + "/f0.txt";
-    // A new file each time: truncating one that was just written makes ext4 flush it.
-    std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     ChannelStore store;
     NullHost host;
     std::string error;
     std::int64_t errorLine = -1;
     try {
-        LoadChannelSet(store, host, 0, {file});
+        if (chunkBytes == 0)
+            LoadChannelSet(store, host, 0, {file});
+        else
+            ChannelLoader(chunkBytes).Load(store, host, 0, {file});
     } catch (const Exception& x) {
         error = x.what();
         errorLine = x.LineNumber();
@@ -222,6 +223,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckCursor(text, e, room);
     }
     UsePlainLinesForm(FastestPlainLinesForm());
-    CheckLoader(text, e);
+
+    static const Folder folder;
+    const std::string file = folder.Path() + "/f0.txt";
+    // A new file each time: truncating one that was just written makes ext4 flush it.
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    CheckLoader(file, e, 0);
+    CheckLoader(file, e, 64 + data[0] / 64 * 29);
     return 0;
 }
