@@ -11,6 +11,9 @@ namespace orvalis {
 // fills them.
 constexpr std::size_t kBigBlockBytes = std::size_t{1} << 20;
 
+// Whether blocks mapped from now on ask for transparent huge pages (the default).
+void UseHugePagesForBigBlocks(bool use) noexcept;
+
 // A block of at least bytes (>= kBigBlockBytes), 2 MiB-aligned; a block freed
 // earlier is reused when one fits. Throws std::bad_alloc when none can be mapped.
 void* AllocateBigBlock(std::size_t bytes);

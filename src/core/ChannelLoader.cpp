@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <limits>
 #include <new>
 
@@ -142,13 +144,48 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
 {
     if (dropFiles.empty())
         throw EListError(0);
+    std::future<std::size_t> counting;
+    std::string countingName;
+    // Whatever ends the drop, the counting thread stops soon and is waited for.
+    struct Join {
+        ChannelReader& ahead;
+        std::future<std::size_t>& counting;
+        ~Join()
+        {
+            if (counting.valid()) {
+                ahead.Cancel();
+                counting.wait();
+            }
+            ahead.Close();
+        }
+    } join{ahead_, counting};
     try {
         const SeriesName series = SplitSeriesName(dropFiles[0]);
         for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
             const std::string fileName = ChannelFileName(series, n);
             if (!FileExists(fileName))
                 break;
-            const std::size_t count = reader_.Open(fileName);
+            std::size_t count = 0;
+            bool counted = false;
+            if (counting.valid() && countingName == fileName) {
+                try {
+                    count = counting.get();
+                    swap(reader_, ahead_);
+                    counted = true;
+                } catch (const std::exception&) {
+                }
+            }
+            if (!counted)
+                count = reader_.Open(fileName);
+            if (n < std::numeric_limits<std::int32_t>::max()) {
+                countingName = ChannelFileName(series, n + 1);
+                try {
+                    if (FileExists(countingName))
+                        counting = std::async(std::launch::async, [this, name = countingName] { return ahead_.Open(name); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: the next channel is counted in its turn.
+                }
+            }
             LoadChannel(store, host, rangeIndex, n, fileName, reader_, count);
             reader_.Close();
         }

@@ -22,8 +22,11 @@ public:
     virtual void SetGraphHeight(std::int32_t height) = 0;
 };
 
-// The loader of algorithm B: owns the reader and its buffer, reused by every drop it
-// loads. Load behaves as LoadChannelSet below.
+// The loader of a drop: owns its readers and their buffers, reused by every drop it
+// loads. Load behaves as LoadChannelSet below. While a channel converts, a second
+// thread counts the next channel's lines; its result is taken only when that file's
+// turn comes, and when it failed the file is opened again then, so that every error
+// and host call keeps its place.
 class ChannelLoader {
 public:
     explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes);
@@ -32,6 +35,7 @@ public:
 
 private:
     ChannelReader reader_;
+    ChannelReader ahead_;  // counts the next channel's lines while this one converts
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range

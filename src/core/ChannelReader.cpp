@@ -54,9 +54,36 @@ void ChannelReader::Reserve(std::size_t bytes)
     capacity_ = bytes;
 }
 
+void swap(ChannelReader& a, ChannelReader& b) noexcept
+{
+    using std::swap;
+    swap(a.chunk_, b.chunk_);
+    swap(a.buffer_, b.buffer_);
+    swap(a.capacity_, b.capacity_);
+    swap(a.file_, b.file_);
+    swap(a.fileName_, b.fileName_);
+    swap(a.textBytes_, b.textBytes_);
+    swap(a.linesLeft_, b.linesLeft_);
+    swap(a.whole_, b.whole_);
+    swap(a.readTo_, b.readTo_);
+    swap(a.begin_, b.begin_);
+    swap(a.complete_, b.complete_);
+    swap(a.length_, b.length_);
+    swap(a.skipLf_, b.skipLf_);
+    swap(a.ended_, b.ended_);
+    swap(a.cursor_, b.cursor_);
+    swap(a.longLine_, b.longLine_);
+    swap(a.longLineDone_, b.longLineDone_);
+    swap(a.scanner_, b.scanner_);
+    swap(a.longHead_, b.longHead_);
+    swap(a.fault_, b.fault_);
+    swap(a.faultLine_, b.faultLine_);
+}
+
 std::size_t ChannelReader::Open(const std::string& fileName)
 {
     Close();
+    cancelled_ = false;
     fault_ = LineFault::None;
     faultLine_ = {};
     longLine_ = longLineDone_ = false;
@@ -110,6 +137,8 @@ std::size_t ChannelReader::CountChunks()
     std::size_t breaks = 0;
     char last = 0;
     while (offset < size) {
+        if (cancelled_)
+            throw EFOpenError(fileName_);
         std::size_t got = file_->ReadAt(offset, text, static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - offset)));
         if (got == 0)
             break;  // it shrank since it was opened

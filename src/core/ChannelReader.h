@@ -4,6 +4,7 @@
 #include "IntegerSyntax.h"
 #include "SampleText.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,12 @@ public:
     // Closes the file; the buffer stays for the next.
     void Close() noexcept;
 
+    // Makes an Open running on another thread give up soon with EFOpenError; the next
+    // Open clears it.
+    void Cancel() noexcept { cancelled_ = true; }
+
+    friend void swap(ChannelReader& a, ChannelReader& b) noexcept;
+
 private:
     void Reserve(std::size_t bytes);
     std::size_t ReadWhole(bool unsized);
@@ -83,6 +90,7 @@ private:
 
     LineFault fault_ = LineFault::None;
     std::string_view faultLine_;
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace orvalis

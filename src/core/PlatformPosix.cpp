@@ -1,11 +1,15 @@
 // The POSIX side of the core: files, and memory mapped for the store's big blocks.
 #include "ChannelFile.h"
+#include "PlatformMemory.h"
 
 #include "Errors.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +50,33 @@ std::size_t ChannelFile::ReadAt(std::uint64_t offset, char* into, std::size_t by
         if (errno != EINTR)
             throw EFOpenError(fileName_);
     }
+}
+
+void* MapBlock(std::size_t length, bool hugePages)
+{
+    // Over-map by one huge page and trim, so that the block starts on a huge page.
+    const std::size_t padded = length + kHugePageBytes;
+    void* const raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::size_t head = aligned - start;
+    if (head > 0)
+        ::munmap(raw, head);
+    ::munmap(reinterpret_cast<void*>(aligned + length), kHugePageBytes - head);
+    void* const block = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(block, length, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#else
+    (void)hugePages;
+#endif
+    return block;
+}
+
+void UnmapBlock(void* block, std::size_t length) noexcept
+{
+    ::munmap(block, length);
 }
 
 } // namespace orvalis
