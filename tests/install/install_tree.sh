@@ -37,6 +37,8 @@ grep -qx "Exec=orvalis %F" "$desktop" || fail "the desktop entry does not start 
 
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $report"
+# Not even a hint; only the pedantic note on the id's capitals, which the id keeps.
+if grep -E '^[EWI]:' <<<"$report"; then fail "appstreamcli: $report"; fi
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
   || fail "the metainfo does not launch $id.desktop"
 
