@@ -1,16 +1,16 @@
 #include "ChannelLoader.h"
 
+#include "ChannelReader.h"
 #include "Checked.h"
 #include "Errors.h"
-#include "ChannelReader.h"
 #include "SeriesNames.h"
 
 #include <algorithm>
 #include <cstring>
 #include <future>
-#include <system_error>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace orvalis {
 
