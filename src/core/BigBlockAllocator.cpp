@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kHugePage = kHugePageBytes;
 
-std::atomic<bool> hugePages{true};
+std::atomic<bool> hugePages{false};
 
 // Freed blocks kept for the next channel or drop. A later drop of the same series
 // gets most of its store back without faulting; the budget bounds what an idle

@@ -8,8 +8,8 @@ namespace orvalis {
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // Fresh zeroed memory of length bytes (a multiple of kHugePageBytes), aligned to a
-// huge page; backed by huge pages where the platform offers them and hugePages is
-// set. Throws std::bad_alloc when none can be had. The platform's own code
+// huge page; advised for huge pages when hugePages is set, otherwise left to the
+// platform's own policy. Throws std::bad_alloc when none can be had. The platform's own code
 // (PlatformPosix.cpp).
 void* MapBlock(std::size_t length, bool hugePages);
 

@@ -67,7 +67,8 @@ void* MapBlock(std::size_t length, bool hugePages)
     ::munmap(reinterpret_cast<void*>(aligned + length), kHugePageBytes - head);
     void* const block = reinterpret_cast<void*>(aligned);
 #if defined(MADV_HUGEPAGE)
-    ::madvise(block, length, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    if (hugePages)
+        ::madvise(block, length, MADV_HUGEPAGE);
 #else
     (void)hugePages;
 #endif
