@@ -88,8 +88,19 @@ void BM_BandRows(benchmark::State& state)
 // Row filter (PngEncoding::Filter), zlib level and strategy (PngEncoding::Strategy), 4 channels.
 void BM_Encoding(benchmark::State& state)
 {
-    const PngEncoding encoding{PngEncoding::Filter(state.range(0)), int(state.range(1)),
-                               PngEncoding::Strategy(state.range(2))};
+    PngEncoding encoding;
+    encoding.filter = PngEncoding::Filter(state.range(0));
+    encoding.level = int(state.range(1));
+    encoding.strategy = PngEncoding::Strategy(state.range(2));
+    Export(state, 4, kGraphPictureBandRows, encoding);
+}
+
+// zlib's memory level and window bits, filter Up, level 1, strategy Rle.
+void BM_Zlib(benchmark::State& state)
+{
+    PngEncoding encoding;
+    encoding.memLevel = int(state.range(0));
+    encoding.windowBits = int(state.range(1));
     Export(state, 4, kGraphPictureBandRows, encoding);
 }
 
@@ -124,6 +135,8 @@ using Strategy = PngEncoding::Strategy;
 BENCHMARK(BM_SaveGraphPicture)->Arg(4)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_WholeImageQtWriter)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BandRows)->RangeMultiplier(4)->Range(64, 16384)->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_Zlib)->ArgsProduct({{1, 4, 8, 9}, {9, 12, 15}})->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_Encoding)
     ->ArgsProduct({{int(Filter::None), int(Filter::Sub), int(Filter::Up), int(Filter::Adaptive)},

@@ -56,7 +56,16 @@ void SaveGraphPicture(const ChannelStore& store, std::int32_t scan, std::int32_t
     bandRows = std::max(bandRows, 1);
     try {
         ReplacedFile file(path);
-        WriteBands(store, scan, height, background, file, bandRows, encoding);
+        try {
+            WriteBands(store, scan, height, background, file, bandRows, encoding);
+        } catch (const PaletteOverflow&) {
+            // Rare (the label's shades, the points' and the background's colours are far
+            // fewer): the picture is painted again, in RGB.
+            file.Restart();
+            PngEncoding rgb = encoding;
+            rgb.paletteColours = 0;
+            WriteBands(store, scan, height, background, file, bandRows, rgb);
+        }
         file.Commit();
     } catch (const FileWriteError& e) {
         throw Exception("Cannot write " + path + ": " + e.what());

@@ -73,6 +73,7 @@ ReplacedFile::~ReplacedFile()
 void ReplacedFile::Write(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
+    size_ += size;
     while (size > 0) {
         if (used_ == buffer_.size())
             Flush();
@@ -81,6 +82,40 @@ void ReplacedFile::Write(const void* data, std::size_t size)
         used_ += part;
         bytes += part;
         size -= part;
+    }
+}
+
+void ReplacedFile::Overwrite(std::size_t offset, const void* data, std::size_t size)
+{
+    if (offset > size_ || size > size_ - offset)
+        Fail(EINVAL);
+    Flush();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, bytes, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            Discard();
+            Fail(error);
+        }
+        bytes += n;
+        offset += std::size_t(n);
+        size -= std::size_t(n);
+    }
+}
+
+void ReplacedFile::Restart()
+{
+    if (fd_ < 0)
+        Fail(EBADF);
+    used_ = 0;
+    size_ = 0;
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        Discard();
+        Fail(error);
     }
 }
 

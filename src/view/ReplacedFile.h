@@ -30,6 +30,12 @@ public:
 
     // Appends bytes (buffered). Throws FileWriteError; the file is then unusable.
     void Write(const void* data, std::size_t size);
+    // Bytes written so far.
+    std::size_t Size() const { return size_; }
+    // Replaces `size` bytes at `offset`, which must lie within what was written.
+    void Overwrite(std::size_t offset, const void* data, std::size_t size);
+    // Empties the file, to start its content again. Throws FileWriteError.
+    void Restart();
     // Writes out the buffer, syncs the data to disk and renames the file over the final
     // path. Throws FileWriteError and removes the temporary file when any step fails.
     void Commit();
@@ -43,6 +49,7 @@ private:
     int fd_ = -1;
     std::vector<unsigned char> buffer_;
     std::size_t used_ = 0;
+    std::size_t size_ = 0;
 };
 
 } // namespace orvalis
