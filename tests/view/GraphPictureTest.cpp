@@ -15,6 +15,9 @@
 
 #include <string>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +201,30 @@ TEST(GraphPicture, ReadOnlyFolderFailsBeforePainting)
         EXPECT_EQ(std::string(e.what()), "Cannot write " + path + ": Permission denied");
     }
     chmod(QFile::encodeName(folder.path()).constData(), 0755);
+}
+
+// A write that fails inside the encoder (here at a file size limit, as on a full disk).
+TEST(GraphPicture, WriteErrorWhileEncodingLeavesNoFile)
+{
+    QTemporaryDir folder;
+    const std::string path = QDir(folder.path()).filePath("graph.png").toStdString();
+    PngEncoding stored;
+    stored.paletteColours = 0;
+    stored.level = 0;  // 800 x 3 bytes a row, uncompressed: 480 kB for 200 rows
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    const rlimit small{100'000, original.rlim_max};
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        SaveGraphPicture(MixedStore(), 0, 200, kBackground, path, 16, stored);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + path + ": File too large");
+    }
+    setrlimit(RLIMIT_FSIZE, &original);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(Entries(folder.path()), QStringList{});
 }
 
 TEST(GraphPicture, PainterErrorPassesThroughAndKeepsTheOldFile)
