@@ -151,5 +151,5 @@ BENCHMARK(BM_Encoding)
 int main(int argc, char** argv)
 {
     return orvalis::bench::RunWithRatios(argc, argv,
-                                         {{"BM_SaveGraphPicture/4", "BM_WholeImageQtWriter/4"}});
+                                         {{"BM_SaveGraphPicture/4/iterations:2", "BM_WholeImageQtWriter/4/iterations:1"}});
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include <csignal>
@@ -94,6 +95,11 @@ const BandCase kBandCases[] = {
     {"RgbAfterThePaletteOverflows", 7, 3, PngEncoding::Filter::Up},
 };
 
+void PrintTo(const BandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GraphPictureBands : public testing::TestWithParam<BandCase> {};
 
 TEST_P(GraphPictureBands, EqualsTheWholeAreaPaintedAtOnce)
@@ -159,6 +165,11 @@ const WriteFailureCase kWriteFailures[] = {
     {"NoRows", "graph.png", 0, "a PNG picture cannot be 800 x 0 pixels"},
     {"NegativeHeight", "graph.png", -5, "a PNG picture cannot be 800 x -5 pixels"},
 };
+
+void PrintTo(const WriteFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GraphPictureWriteFailure : public testing::TestWithParam<WriteFailureCase> {};
 
