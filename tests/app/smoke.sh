@@ -11,6 +11,7 @@ command -v xvfb-run >/dev/null || { echo "xvfb-run not installed: skipped"; exit
 shot=${ORVALIS_SMOKE_SHOT:-$PWD/smoke.png}
 export ORVALIS_BIN=$bin ORVALIS_SHOT=$shot
 unset QT_QPA_PLATFORM
+export ORVALIS_WINDOW_SHOT=${ORVALIS_SMOKE_WINDOW_SHOT:-}
 
 # A random first display number keeps parallel runs from racing for the same one.
 exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash -c '
@@ -35,10 +36,17 @@ echo "window ${width}x${height} at ${left},${top}"
 [[ $width == 804 && $height == 924 ]] || fail "window is ${width}x${height}, not 804x924"
 
 xprop -name MainForm WM_CLASS | grep -q "\"Orvalis\"" || fail "WM_CLASS does not name Orvalis"
+icon=$(xprop -name MainForm _NET_WM_ICON)
+grep -q "Icon (48 x 48)" <<<"$icon" || fail "the window has no icon of 48 x 48 pixels"
 
 import -window root "$ORVALIS_SHOT"
 colours() { convert "$ORVALIS_SHOT" -crop "$1" +repage -format "%k" info:; }
 [[ $(colours 1280x1024+0+0) -gt 4 ]] || fail "the screenshot is blank"
+# The window alone, for the metainfo: ORVALIS_SMOKE_WINDOW_SHOT names the file.
+if [[ -n $ORVALIS_WINDOW_SHOT ]]; then
+  mkdir -p "$(dirname "$ORVALIS_WINDOW_SHOT")"
+  convert "$ORVALIS_SHOT" -crop "${width}x${height}+${left}+${top}" +repage "$ORVALIS_WINDOW_SHOT"
+fi
 for i in 0 1 2; do
   target="256x32+$((left + 12 + 264 * i))+$((top + 16))"
   [[ $(colours "$target") -gt 3 ]] || fail "drop target $i shows no edge and caption"
