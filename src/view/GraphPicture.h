@@ -22,10 +22,10 @@ constexpr std::int32_t kGraphPictureBandRows = 1024;
 // memory stays a few bands' worth for any height up to PNG's 2^31 - 1 rows. The pixels
 // are those of one paint of the whole area onto a picture filled with `background`.
 // A path that cannot be written (missing folder, no permission, a folder's name) or a
-// height below 1 fails before anything is painted; `bandRows` below 1 counts as 1. Throws Exception "Cannot write
-// <path>: <reason>" when the file cannot be written; painter errors (EIntOverflow,
-// EOutOfMemory, ...) pass through unchanged. Either way no file is left at `path`
-// unless one was there before, and that one is kept as it was.
+// height below 1 fails before anything is painted; `bandRows` below 1 counts as 1.
+// Throws Exception "Cannot write <path>: <reason>" when the file cannot be written;
+// painter errors (EIntOverflow, EOutOfMemory, ...) pass through unchanged. Either way
+// no file is left at `path` unless one was there before, and that one is kept as it was.
 void SaveGraphPicture(const ChannelStore& store, std::int32_t scan, std::int32_t height,
                       QRgb background, const std::string& path,
                       std::int32_t bandRows = kGraphPictureBandRows,
