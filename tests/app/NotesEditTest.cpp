@@ -28,8 +28,10 @@ TEST(NotesEditTest, NotesFieldsTakeNoFileDrops)
         ASSERT_NE(edit, nullptr) << name;
         const QString before = edit->text();
 
+        // As a file manager offers files: as URLs and as their text.
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile("/d/run0.txt")});
+        files.setText("file:///d/run0.txt");
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton,
                               Qt::NoModifier);
         enter.setAccepted(false);
