@@ -136,7 +136,8 @@ void TMainForm::SetGraphHeight(std::int32_t height)
     ui_->DrawScroll->SetContentHeight(height);
     // One line of the graph area is one strip: arrows step a channel, a wheel notch three.
     const std::int64_t pitch = std::int64_t(store_.MaxSpan) + LabelBandHeight() + 8;
-    ui_->DrawScroll->SetLineStep(std::int32_t(std::min<std::int64_t>(pitch, std::numeric_limits<std::int32_t>::max())));
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    ui_->DrawScroll->SetLineStep(std::int32_t(std::min(pitch, kLargest)));
 }
 
 std::int32_t TMainForm::LabelBandHeight()
