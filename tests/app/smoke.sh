@@ -20,6 +20,7 @@ if [[ ${1:-} != --session ]]; then
   done
   /usr/bin/python3 -c "import numpy" 2>/dev/null || { echo "numpy not installed: skipped"; exit 77; }
   export ORVALIS_SHOTS=${ORVALIS_SMOKE_SHOTS:-$PWD}
+  export ORVALIS_WINDOW_SHOT=${ORVALIS_SMOKE_WINDOW_SHOT:-}
   unset QT_QPA_PLATFORM QT_SCALE_FACTOR
   # A random first display number keeps parallel runs from racing for the same one.
   for session in 1280x1024:designed 1366x768:small; do
@@ -101,9 +102,17 @@ fi
 start_window
 [[ $width == 804 && $height == 924 ]] || fail "window is ${width}x${height}, not 804x924"
 xprop -name MainForm WM_CLASS | grep -q "\"Orvalis\"" || fail "WM_CLASS does not name Orvalis"
+icon=$(xprop -name MainForm _NET_WM_ICON)
+grep -q "Icon (48 x 48)" <<<"$icon" || fail "the window has no icon of 48 x 48 pixels"
 wait_for "the drop targets drawn" targets_drawn
 shoot "$ORVALIS_SHOTS/smoke.png"
 [[ $(colours "$ORVALIS_SHOTS/smoke.png" 1280x1024+0+0) -gt 4 ]] || fail "the screenshot is blank"
+# The window alone, for the metainfo: ORVALIS_SMOKE_WINDOW_SHOT names the file.
+if [[ -n $ORVALIS_WINDOW_SHOT ]]; then
+  mkdir -p "$(dirname "$ORVALIS_WINDOW_SHOT")"
+  convert "$ORVALIS_SHOTS/smoke.png" -crop "${width}x${height}+${left}+${top}" +repage \
+    "$ORVALIS_WINDOW_SHOT"
+fi
 
 # 40 channels of 600 samples from 100 to 200 (strips of span 100) and 3 of span 60.
 /usr/bin/python3 - "$work" <<'PY'
