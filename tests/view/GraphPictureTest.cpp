@@ -44,7 +44,8 @@ ChannelStore MixedStore()
 // As the loader sizes the graph area: the fullest range's strips and the margins.
 std::int32_t GraphHeight(const ChannelStore& store)
 {
-    return 4 * (store.MaxSpan + 8) + 16;
+    TScanBitmap probe;
+    return 4 * (store.MaxSpan + LabelBandHeight(probe) + 8) + 16;
 }
 
 // Today's picture: the whole area painted at once onto an image of the background colour.
@@ -112,7 +113,7 @@ TEST_P(GraphPictureBands, EqualsTheWholeAreaPaintedAtOnce)
     encoding.paletteColours = c.paletteColours;
     encoding.filter = c.filter;
     // A height that cuts the last strip of the fullest column as well.
-    for (const std::int32_t height : {GraphHeight(store), 3 * (store.MaxSpan + 8) + 20}) {
+    for (const std::int32_t height : {GraphHeight(store), 3 * (store.MaxSpan + 20) + 30}) {
         SCOPED_TRACE("height " + std::to_string(height));
         SaveGraphPicture(store, 1, height, kBackground, path, c.bandRows, encoding);
         const QImage written(QString::fromStdString(path));
