@@ -24,7 +24,7 @@ namespace {
 constexpr QRgb kBackground = 0xFFEFEFEF;
 
 // `channels` full-span channels in "Range A", one scan each: a ramp from 0 to 65535.
-// Four of them make the 262,188-row picture of the export figures.
+// Four of them make the 262,232-row picture of the export figures.
 const ChannelStore& Store(int channels)
 {
     static std::map<int, ChannelStore> stores;
@@ -49,9 +49,11 @@ const ChannelStore& Store(int channels)
     return store;
 }
 
+// As the loader sizes the graph area.
 std::int32_t Height(int channels)
 {
-    return channels * (65535 + 8) + 16;
+    TScanBitmap probe;
+    return channels * (65535 + LabelBandHeight(probe) + 8) + 16;
 }
 
 const std::string& PicturePath()
