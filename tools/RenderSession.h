@@ -20,7 +20,6 @@ namespace orvalis {
 // Every error ends its action only; it is handed to the error sink and the session goes on.
 class RenderSession : public LoaderHost {
 public:
-    static constexpr std::int32_t kGraphWidth = 800;          // pixels, at the designed window size
     static constexpr std::int32_t kInitialGraphHeight = 185;  // pixels
 
     using ErrorSink = std::function<void(const std::string& message)>;
@@ -42,6 +41,7 @@ public:
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override {}
     void SetGraphHeight(std::int32_t height) override { graphHeight_ = height; }
+    std::int32_t LabelBandHeight() override;
 
 private:
     void RepaintInView();
