@@ -12,8 +12,8 @@ constexpr std::size_t kBigBlockBytes = std::size_t{1} << 20;
 
 // Whether blocks mapped from now on ask for transparent huge pages. Off by default:
 // on a machine that has run a while, asking makes the kernel compact memory at
-// each fault, and a 2.8 GB load took 1.4x as long; fresh machines gain ~20% on
-// loads up to 700 MB. Unasked, the system's own policy decides without stalling.
+// each fault, and a 2.8 GB load took 1.4x as long, against about 0.8x for loads of
+// 70 and 700 MB. Unasked, the system's own policy decides without stalling.
 void UseHugePagesForBigBlocks(bool use) noexcept;
 
 // A block of at least bytes (>= kBigBlockBytes), 2 MiB-aligned; a block freed
