@@ -26,14 +26,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override
     {
-        auto* data = new QMimeData;
-        data->setUrls(urls_);
+        auto* mime = new QMimeData;
+        mime->setUrls(urls_);
         QStringList text;
         for (const QUrl& url : urls_)
             text.append(url.toString());
-        data->setText(text.join(QLatin1Char('\n')));
+        mime->setText(text.join(QLatin1Char('\n')));
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         std::printf("dragging\n");
         std::fflush(stdout);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction);
