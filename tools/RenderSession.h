@@ -2,6 +2,7 @@
 
 #include "ChannelLoader.h"
 #include "ChannelStore.h"
+#include "GraphLayout.h"
 #include "ScanBitmaps.h"
 #include "ScanSelector.h"
 
@@ -20,8 +21,6 @@ namespace orvalis {
 // Every error ends its action only; it is handed to the error sink and the session goes on.
 class RenderSession : public LoaderHost {
 public:
-    static constexpr std::int32_t kInitialGraphHeight = 185;  // pixels
-
     using ErrorSink = std::function<void(const std::string& message)>;
 
     explicit RenderSession(ErrorSink onError);

@@ -73,7 +73,7 @@ void BM_PaintVisibleArea(benchmark::State& state)
     const int span = static_cast<int>(state.range(0));
     const ChannelStore& store = Store(span);
     const int offset = ScrollOffset(span);
-    const ClipRect clip{0, offset, kViewWidth, offset + kViewHeight};
+    const IntRect clip{0, offset, kViewWidth, offset + kViewHeight};
     TScanBitmap bitmap;
     bitmap.Canvas().SetBrushColor(clBlack);
     bitmap.SetSize(256, 256);

@@ -119,7 +119,7 @@ void BM_WholeImageQtWriter(benchmark::State& state)
         picture.fill(kBackground);
         {
             QPainter painter(&picture);
-            PaintGraph(store, 0, ClipRect{}, painter, QPoint(0, 0), bitmap, header);
+            PaintGraph(store, 0, IntRect{}, painter, QPoint(0, 0), bitmap, header);
         }
         QSaveFile file(QString::fromStdString(PicturePath()));
         file.open(QIODevice::WriteOnly);

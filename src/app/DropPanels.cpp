@@ -59,9 +59,9 @@ void TDropPanel::SetCaption(const QString& caption)
     update();
 }
 
-PanelRect TDropPanel::CaptionRect(PanelRect inner, int textHeight)
+IntRect TDropPanel::CaptionRect(IntRect inner, int textHeight)
 {
-    PanelRect r = inner;
+    IntRect r = inner;
     r.Top = (inner.Top + inner.Bottom - textHeight) / 2;
     r.Bottom = r.Top + textHeight;
     return r;
@@ -111,7 +111,7 @@ void TDropPanel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     qDrawWinPanel(&painter, rect(), palette(), false);
 
-    const PanelRect inner{kBorderWidth, kBorderWidth, width() - kBorderWidth,
+    const IntRect inner{kBorderWidth, kBorderWidth, width() - kBorderWidth,
                           height() - kBorderWidth};
     const QColor face = palette().color(highlighted_ ? QPalette::Highlight : QPalette::Window);
     if (highlighted_)
@@ -119,7 +119,7 @@ void TDropPanel::paintEvent(QPaintEvent*)
                                inner.Bottom - inner.Top),
                          face);
     const QFontMetrics metrics(font());
-    const PanelRect band = CaptionRect(inner, metrics.height());
+    const IntRect band = CaptionRect(inner, metrics.height());
     const QRect textRect(band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
 
     painter.setClipRect(textRect);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rect.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,15 +17,6 @@ class TDropPanel;
 // Raised once per drop with the target and the paths of that drop (index 0 first).
 // The list belongs to the target and is replaced at its next drop.
 using TOnDropFilesProc = std::function<void(TDropPanel* Sender, const QStringList& DropFile)>;
-
-// (Left, Top, Right, Bottom) in pixels, Right and Bottom exclusive.
-struct PanelRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-    friend bool operator==(const PanelRect&, const PanelRect&) = default;
-};
 
 // A raised target with a centred caption that takes files and folders dropped on it
 // from a file manager and reports their paths through OnDropFiles.
@@ -44,7 +37,7 @@ public:
     // The band the caption is drawn in, from the area inside the border and the
     // font's line height: vertically centred (the halving truncates toward zero),
     // one line high, left and right unchanged.
-    static PanelRect CaptionRect(PanelRect inner, int textHeight);
+    static IntRect CaptionRect(IntRect inner, int textHeight);
 
     // Unassigned at creation; then a drop only fills the list.
     TOnDropFilesProc OnDropFiles;

@@ -14,13 +14,12 @@ namespace orvalis {
 
 namespace {
 
-constexpr std::int32_t kInitialHeight = 185;  // MainPaint as stored in the layout
-constexpr int kLineStep = 20;                 // pixels per arrow click or wheel notch / 3
-constexpr int kNotch = 120;                   // angle delta of one wheel notch
+constexpr int kLineStep = 20;  // pixels per arrow click or wheel notch / 3
+constexpr int kNotch = 120;    // angle delta of one wheel notch
 
 } // namespace
 
-GraphArea::GraphArea(QWidget* parent) : QAbstractScrollArea(parent), contentHeight_(kInitialHeight)
+GraphArea::GraphArea(QWidget* parent) : QAbstractScrollArea(parent), contentHeight_(kInitialGraphHeight)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -66,7 +65,7 @@ void GraphArea::UpdateScrollRange()
     const std::int32_t visibleWidth = viewport()->width();
     QScrollBar* across = horizontalScrollBar();
     across->setPageStep(std::max(visibleWidth, 1));
-    across->setRange(0, std::max<std::int32_t>(kContentWidth - visibleWidth, 0));
+    across->setRange(0, std::max<std::int32_t>(kGraphWidth - visibleWidth, 0));
 }
 
 void GraphArea::resizeEvent(QResizeEvent* event)
@@ -114,7 +113,7 @@ void GraphArea::paintEvent(QPaintEvent* event)
     const std::int64_t bottom = std::min<std::int64_t>(dirty.bottom() + 1 + offset, contentHeight_);
     if (dirty.isEmpty() || top >= bottom)
         return;
-    const ClipRect clip{dirty.left() + across, static_cast<std::int32_t>(top),
+    const IntRect clip{dirty.left() + across, static_cast<std::int32_t>(top),
                         dirty.right() + 1 + across, static_cast<std::int32_t>(bottom)};
 
     std::optional<QString> failure;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GraphLayout.h"
 #include "GraphPainter.h"
 
 #include <QAbstractScrollArea>
@@ -14,19 +15,16 @@ class QPainter;
 namespace orvalis {
 
 // The scroll box DrawScroll with its paint box MainPaint: a scrolling view onto a graph
-// area kContentWidth pixels wide (at least as wide as the view) and ContentHeight()
+// area kGraphWidth pixels wide (at least as wide as the view) and ContentHeight()
 // pixels high, which may be up to 2^31 - 1 pixels and so is never a widget of its own.
 // The viewport is the visible part of MainPaint; below the content it shows the
 // background. It scrolls sideways when the view is narrower than the content.
 class GraphArea : public QAbstractScrollArea {
 public:
-    // The three columns and their margins.
-    static constexpr std::int32_t kContentWidth = 800;
-
     // Paints the part of the graph area given by clip (graph-area coordinates,
     // Right and Bottom exclusive) with painter, which draws at -origin.
     using PaintHandler =
-        std::function<void(QPainter& painter, QPoint origin, const ClipRect& clip)>;
+        std::function<void(QPainter& painter, QPoint origin, const IntRect& clip)>;
 
     explicit GraphArea(QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DropPanels.h"
 #include "GraphArea.h"
+#include "GraphLayout.h"
 #include "ScanBitmaps.h"
 #include "ScanTrackBar.h"
 #include "WindowPlacement.h"
@@ -32,9 +33,9 @@ constexpr int kHeaderRightGap = 3;
 constexpr int kHeaderFontPoints = 6;
 
 constexpr int kTargetLeft = 12;
-constexpr int kTargetPitch = 264;
+constexpr int kTargetPitch = kColumnPitch;  // each target stands above its column
 constexpr int kTargetTop = 16;
-constexpr int kTargetWidth = 256;
+constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
 
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
@@ -54,7 +55,7 @@ TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     ui_->setupUi(this);
     ui_->lbHeaderData->setFont(HeaderFont());
     ui_->tbScanToGraph->OnChange = [this] { tbScanToGraphChange(); };
-    ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const ClipRect& clip) {
+    ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const IntRect& clip) {
         MainPaintPaint(painter, origin, clip);
     };
     ui_->DrawScroll->OnScanStep = [this](int steps) {
@@ -145,7 +146,7 @@ std::int32_t TMainForm::LabelBandHeight()
     return orvalis::LabelBandHeight(*graphBitmap_);
 }
 
-void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const ClipRect& clip)
+void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip)
 {
     // The header keeps the lines added before an error, as the painter leaves them.
     try {

@@ -65,7 +65,7 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
-    void MainPaintPaint(QPainter& painter, QPoint origin, const ClipRect& clip);
+    void MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip);
     void tbScanToGraphChange();
     void ShowHeader();
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches

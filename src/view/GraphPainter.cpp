@@ -1,6 +1,7 @@
 #include "GraphPainter.h"
 
 #include "Checked.h"
+#include "GraphLayout.h"
 #include "ScanBitmaps.h"
 
 #include <QFile>
@@ -17,22 +18,16 @@ namespace orvalis {
 
 namespace {
 
-constexpr std::int32_t kStripWidth = 256;
-constexpr std::int32_t kColumnPitch = 264;
-constexpr std::int32_t kMargin = 8;
 constexpr std::int64_t kMinInt = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
-// Rows [top, bottom) of the graph area, in 64 bits so that no layout value overflows.
-struct RowSpan {
-    std::int64_t top;
-    std::int64_t bottom;
-};
+// Graph-area pixels, in 64 bits so that no layout value overflows.
+using WideRect = Rect<std::int64_t>;
 
-// The graph-area rows that the target can show at all: its device, cut by its own clip.
-// Unknown (nothing may be skipped) for a transform beyond a translation or for a device
-// whose size does not bound what it records.
-std::optional<RowSpan> VisibleRows(QPainter& target, QPoint origin)
+// The graph-area pixels that the target can show at all: its device, cut by its own
+// clip. Unknown (nothing may be skipped) for a transform beyond a translation or for a
+// device whose size does not bound what it records.
+std::optional<WideRect> VisibleArea(QPainter& target, QPoint origin)
 {
     const QPaintDevice* device = target.device();
     if (!device)
@@ -43,29 +38,36 @@ std::optional<RowSpan> VisibleRows(QPainter& target, QPoint origin)
     const QTransform transform = target.combinedTransform();
     if (transform.type() > QTransform::TxTranslate)
         return std::nullopt;
-    // Logical y = device y - dy; graph-area y = logical y + origin.y.
-    const double shift = double(origin.y()) - transform.dy();
-    double top = shift;
-    double bottom = double(device->height()) + shift;
+    // Logical = device - d; graph area = logical + origin.
+    const double shiftX = double(origin.x()) - transform.dx();
+    const double shiftY = double(origin.y()) - transform.dy();
+    double left = shiftX;
+    double top = shiftY;
+    double right = double(device->width()) + shiftX;
+    double bottom = double(device->height()) + shiftY;
     if (target.hasClipping()) {
         const QRectF clip = target.clipBoundingRect();
+        left = std::max(left, clip.left() + origin.x());
         top = std::max(top, clip.top() + origin.y());
+        right = std::min(right, clip.right() + origin.x());
         bottom = std::min(bottom, clip.bottom() + origin.y());
     }
-    constexpr double kLimit = 1e15;
-    top = std::clamp(std::floor(top) - 1, -kLimit, kLimit);
-    bottom = std::clamp(std::ceil(bottom) + 1, -kLimit, kLimit);
-    return RowSpan{std::int64_t(top), std::int64_t(bottom)};
+    const auto widen = [](double edge, double step) {
+        constexpr double kLimit = 1e15;
+        return std::int64_t(std::clamp(edge + step, -kLimit, kLimit));
+    };
+    return WideRect{widen(std::floor(left), -1), widen(std::floor(top), -1),
+                    widen(std::ceil(right), 1), widen(std::ceil(bottom), 1)};
 }
 
-// The strip's own rows [first, first + count) that meet `visible`.
-RowSpan StripBand(const std::optional<RowSpan>& visible, std::int32_t top, std::int32_t height)
+// The strip's own pixels that meet `visible`: all its columns, the rows it shows.
+IntRect StripBand(const std::optional<WideRect>& visible, std::int32_t top, std::int32_t height)
 {
     if (!visible)
-        return {0, height};
-    const std::int64_t first = std::clamp<std::int64_t>(visible->top - top, 0, height);
-    const std::int64_t last = std::clamp<std::int64_t>(visible->bottom - top, 0, height);
-    return {first, std::max(first, last)};
+        return {0, 0, kStripWidth, height};
+    const std::int64_t first = std::clamp<std::int64_t>(visible->Top - top, 0, height);
+    const std::int64_t last = std::clamp<std::int64_t>(visible->Bottom - top, 0, height);
+    return {0, std::int32_t(first), kStripWidth, std::int32_t(std::max(first, last))};
 }
 
 bool HoldsScan(const TGraphData& channel, std::int32_t scan)
@@ -74,7 +76,7 @@ bool HoldsScan(const TGraphData& channel, std::int32_t scan)
 }
 
 void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan, std::int32_t B,
-              const RowSpan& band)
+              const IntRect& band)
 {
     const std::int32_t first = CheckedMul(scan, kScanLength);
     const bool holds = HoldsScan(channel, scan);
@@ -86,7 +88,7 @@ void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan,
         const std::int32_t v = record.Values[static_cast<std::size_t>(i)];
         const std::int32_t y = (record.DataSpan - 1) - (v - record.Baseline) + B;
         // A whole-number point touches only its own pixel: rows not shown can be skipped.
-        if (y < band.top || y >= band.bottom)
+        if (y < band.Top || y >= band.Bottom)
             continue;
         bitmap.PlotAA(i % 3 == 0 ? clLime : clFuchsia, i, y);
     }
@@ -125,7 +127,7 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap)
     return CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
 }
 
-void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
+void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header)
 {
     header = QStringLiteral("Scan ") + QString::number(scan);
@@ -133,7 +135,7 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
 
     TScanCanvas& canvas = bitmap.Canvas();
     const std::int32_t B = LabelBandHeight(bitmap);
-    const std::optional<RowSpan> visible = VisibleRows(target, origin);
+    const std::optional<WideRect> visible = VisibleArea(target, origin);
 
     for (std::int32_t r = 0; r < kRangeCount; ++r) {
         const TGraphList& list = store.GraphData[static_cast<std::size_t>(r)];
@@ -154,8 +156,8 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
             if (clipped && (top > clip.Bottom || bottom < clip.Top))
                 continue;
 
-            const RowSpan band = StripBand(visible, top, height);
-            canvas.FillRows(std::int32_t(band.top), std::int32_t(band.bottom - band.top));
+            const IntRect band = StripBand(visible, top, height);
+            canvas.FillRows(band.Top, band.Bottom - band.Top);
             PlotScan(bitmap, channel, scan, B, band);
             header += HeaderLine(channel, static_cast<std::int32_t>(j), scan);
             const QString label = StripLabel(channel);
@@ -166,7 +168,7 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
             if (destX < kMinInt || destX > kMaxInt || destY < kMinInt || destY > kMaxInt)
                 continue;
             bitmap.DrawRowsTo(target, std::int32_t(destX), std::int32_t(destY),
-                              std::int32_t(band.top), std::int32_t(band.bottom - band.top));
+                              band.Top, band.Bottom - band.Top);
             // The copy enlarges every pixel on a finer device, the label's too: draw the
             // label again there at the device's resolution. Samples keep their pixels.
             if (FinerThanLogical(target))

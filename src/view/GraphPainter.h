@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStore.h"
+#include "Rect.h"
 
 #include <QPoint>
 #include <QString>
@@ -13,21 +14,13 @@ namespace orvalis {
 
 class TScanBitmap;
 
-// The area to repaint, in graph-area coordinates, as (Left, Top, Right, Bottom)
-// with Right and Bottom exclusive. Four zeros: nothing is skipped.
-struct ClipRect {
-    std::int32_t Left = 0;
-    std::int32_t Top = 0;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
-
 // Sets the strip font (grey, 6 points) on bitmap's canvas and returns the label band
 // height B: the font's text height plus 2 pixels.
 std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 
 // Paints scan `scan` of every loaded channel that meets `clip` as strips in three
-// columns. `target` draws in graph-area coordinates shifted by -origin: a strip at
+// columns. `clip` is the canvas's ClipRect: the area to repaint in graph-area
+// coordinates; four zeros: nothing is skipped. `target` draws in graph-area coordinates shifted by -origin: a strip at
 // (left, top) of the graph area lands at (left - origin.x(), top - origin.y()).
 // `header` is rebuilt in place: "Scan <scan>" first, then a CR LF and one line per
 // strip drawn; a channel without scan record `scan` gets "CH<j>" without values.
@@ -37,7 +30,7 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 // size in turn. On a device of more than one pixel per logical pixel the strips are
 // enlarged pixel for pixel, but their labels are drawn at the device's resolution. Raises EIntOverflow on layout overflow; strips copied before and
 // the header lines added before stay.
-void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
+void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
 
 } // namespace orvalis

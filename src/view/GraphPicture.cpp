@@ -25,7 +25,7 @@ void PaintBand(const ChannelStore& store, std::int32_t scan, QImage& band, QRgb 
     bitmap.Canvas().SetBrushColor(clBlack);
     QString header;  // the whole area's header comes from one paint, not from bands
     QPainter painter(&band);
-    PaintGraph(store, scan, ClipRect{0, top, kGraphWidth, top + rows}, painter, QPoint(0, top),
+    PaintGraph(store, scan, IntRect{0, top, kGraphWidth, top + rows}, painter, QPoint(0, top),
                bitmap, header);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStore.h"
+#include "GraphLayout.h"
 #include "PngRowWriter.h"
 
 #include <QRgb>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace orvalis {
-
-constexpr std::int32_t kGraphWidth = 800;  // pixels: the graph area at the designed window size
 
 // Rows painted and encoded at a time: 800 x 1,024 pixels, 3.3 MB.
 constexpr std::int32_t kGraphPictureBandRows = 1024;

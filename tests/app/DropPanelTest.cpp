@@ -19,9 +19,9 @@ namespace {
 
 struct CaptionCase {
     const char* name;
-    PanelRect inner;
+    IntRect inner;
     int textHeight;
-    PanelRect expected;
+    IntRect expected;
 };
 
 TEST(DropPanelCaptionTest, CentresOneLineBand)
@@ -210,7 +210,7 @@ TEST(DropPanelPaintTest, CaptionCentredInItsBandInsideARaisedEdge)
     panel.resize(256, 32);
     panel.SetCaption("Range A");
     const int h = QFontMetrics(panel.font()).height();
-    const PanelRect band = TDropPanel::CaptionRect({2, 2, 254, 30}, h);
+    const IntRect band = TDropPanel::CaptionRect({2, 2, 254, 30}, h);
 
     const InkBounds ink = CaptionInk(panel);
     ASSERT_GE(ink.bottom, 0) << "no caption drawn";
@@ -233,7 +233,7 @@ TEST(DropPanelPaintTest, CaptionClippedToOneLine)
     panel.resize(256, 32);
     panel.SetCaption("Range A\nsecond line\nthird line");
     const int h = QFontMetrics(panel.font()).height();
-    const PanelRect band = TDropPanel::CaptionRect({2, 2, 254, 30}, h);
+    const IntRect band = TDropPanel::CaptionRect({2, 2, 254, 30}, h);
 
     const InkBounds ink = CaptionInk(panel);
     EXPECT_GE(ink.top, band.Top);

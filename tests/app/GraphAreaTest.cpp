@@ -17,7 +17,7 @@ namespace {
 
 struct PaintCall {
     QPoint origin;
-    ClipRect clip;
+    IntRect clip;
 };
 
 class GraphAreaTest : public testing::Test {
@@ -25,7 +25,7 @@ protected:
     GraphAreaTest()
     {
         area.resize(300, 204);
-        area.OnPaint = [this](QPainter& painter, QPoint origin, const ClipRect& clip) {
+        area.OnPaint = [this](QPainter& painter, QPoint origin, const IntRect& clip) {
             calls.push_back({origin, clip});
             // Covers far more than the clip: what shows is what the area lets through.
             painter.fillRect(QRect(-origin.x(), 0, 4000, 4000), Qt::red);
@@ -111,7 +111,7 @@ TEST_F(GraphAreaTest, PaintErrorIsReportedOnceAfterThePaint)
 {
     test::ErrorRecorder errors;
     QString raised = QStringLiteral("first");
-    area.OnPaint = [&](QPainter&, QPoint, const ClipRect&) {
+    area.OnPaint = [&](QPainter&, QPoint, const IntRect&) {
         throw std::runtime_error(raised.toStdString());
     };
 

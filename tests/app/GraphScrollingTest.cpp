@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "DropPanels.h"
 #include "GraphArea.h"
+#include "GraphLayout.h"
 #include "GraphPainter.h"
 #include "MainUnit.h"
 #include "ScanTrackBar.h"
@@ -71,17 +72,17 @@ TEST_F(GraphScrollingTest, ThirdColumnScrollsWhollyIntoViewSideways)
     test::DropPaths(*window.RangePanels()[2], {folder.WriteSeries("mix", 2, 600)});
     QCoreApplication::processEvents();
     // The vertical scroll bar takes room from the 800-pixel graph area.
-    ASSERT_LT(Area().viewport()->width(), GraphArea::kContentWidth);
-    EXPECT_EQ(Across().maximum() + Area().viewport()->width(), GraphArea::kContentWidth);
+    ASSERT_LT(Area().viewport()->width(), kGraphWidth);
+    EXPECT_EQ(Across().maximum() + Area().viewport()->width(), kGraphWidth);
     EXPECT_TRUE(Across().isVisible());
 
     window.resize(500, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Across().maximum() + Area().viewport()->width(), GraphArea::kContentWidth);
+    EXPECT_EQ(Across().maximum() + Area().viewport()->width(), kGraphWidth);
 
-    std::vector<ClipRect> clips;
+    std::vector<IntRect> clips;
     std::vector<QPoint> origins;
-    Area().OnPaint = [&](QPainter&, QPoint origin, const ClipRect& clip) {
+    Area().OnPaint = [&](QPainter&, QPoint origin, const IntRect& clip) {
         origins.push_back(origin);
         clips.push_back(clip);
     };
@@ -90,7 +91,7 @@ TEST_F(GraphScrollingTest, ThirdColumnScrollsWhollyIntoViewSideways)
     ASSERT_FALSE(clips.empty());
     EXPECT_EQ(origins.back(), QPoint(Across().maximum(), Down().value()));
     EXPECT_EQ(clips.back().Left, Across().maximum());
-    EXPECT_EQ(clips.back().Right, GraphArea::kContentWidth);
+    EXPECT_EQ(clips.back().Right, kGraphWidth);
     EXPECT_LE(clips.back().Left, 536) << "the third column's left edge is out of reach";
 }
 

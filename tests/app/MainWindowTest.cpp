@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, StripsKeepTheirPixelsAtAnyDevicePixelRatio)
         QPainter painter(&reference);
         painter.setClipRect(0, 0, reference.width(), window.DrawScroll()->ContentHeight());
         QString header;
-        PaintGraph(store, 1, ClipRect{}, painter, QPoint(0, 0), bitmap, header);
+        PaintGraph(store, 1, IntRect{}, painter, QPoint(0, 0), bitmap, header);
     }
 
     // The label cells of the three strips, in graph-area pixels.

@@ -58,7 +58,7 @@ struct Painted {
     QString header;
 };
 
-Painted Paint(const ChannelStore& store, std::int32_t scan, ClipRect clip = {},
+Painted Paint(const ChannelStore& store, std::int32_t scan, IntRect clip = {},
               QImage image = Target(), QPoint origin = {})
 {
     TScanBitmap bitmap;
@@ -135,7 +135,7 @@ TEST(GraphPainter, EmptyStoreWritesOnlyTheHeader)
     QString header = QStringLiteral("Scan 3\r\nCH0 baseline:1 DataSpan:2");
     {
         QPainter p(&image);
-        PaintGraph(store, 7, ClipRect{}, p, QPoint(), bitmap, header);
+        PaintGraph(store, 7, IntRect{}, p, QPoint(), bitmap, header);
     }
     EXPECT_EQ(header, QStringLiteral("Scan 7"));
     EXPECT_EQ(bitmap.Width(), 256);
@@ -275,7 +275,7 @@ TEST(GraphPainter, ClipDecidesWhichStripsAreDrawn)
 
     struct Case {
         const char* name;
-        ClipRect clip;
+        IntRect clip;
         std::vector<std::pair<int, int>> drawn;  // (range, channel) in drawing order
     };
     const Case cases[] = {
@@ -341,14 +341,14 @@ TEST(GraphPainter, OriginAndTargetClipShowTheSamePicture)
             if (!c.painterClip.isEmpty())
                 p.setClipRect(c.painterClip.translated(-c.translate));
             // Graph point g lands at device g - origin + translate.
-            PaintGraph(store, 1, ClipRect{}, p, c.origin + c.translate, bitmap, header);
+            PaintGraph(store, 1, IntRect{}, p, c.origin + c.translate, bitmap, header);
         }
         if (c.painterClip.isEmpty()) {
             for (int r = 0; r < 3; ++r)
                 ExpectStrip(image, store, r, 0, 1, c.origin);
             continue;
         }
-        const Painted whole = Paint(store, 1, ClipRect{}, Target(800, 300), c.origin);
+        const Painted whole = Paint(store, 1, IntRect{}, Target(800, 300), c.origin);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const std::uint32_t want =
@@ -408,7 +408,7 @@ TEST(GraphPainter, OverflowEndsThePaintKeepingWhatWasDrawn)
         {
             QPainter p(&image);
             try {
-                PaintGraph(store, 0, ClipRect{}, p, QPoint(), bitmap, header);
+                PaintGraph(store, 0, IntRect{}, p, QPoint(), bitmap, header);
                 ADD_FAILURE() << "no exception";
             } catch (const EIntOverflow& e) {
                 EXPECT_STREQ(e.what(), "Integer overflow");
@@ -440,7 +440,7 @@ public:
             QImage image = Target(800, 500);
             {
                 QPainter p(&image);
-                PaintGraph(store_, selector.Position(), ClipRect{}, p, QPoint(), bitmap_, header_);
+                PaintGraph(store_, selector.Position(), IntRect{}, p, QPoint(), bitmap_, header_);
             }
             paints.push_back({store_, selector.Position(), image, header_});
         };

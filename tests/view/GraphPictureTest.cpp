@@ -57,7 +57,7 @@ QImage PaintedWhole(const ChannelStore& store, std::int32_t scan, std::int32_t h
     bitmap.Canvas().SetBrushColor(clBlack);
     QString header;
     QPainter painter(&image);
-    PaintGraph(store, scan, ClipRect{}, painter, QPoint(0, 0), bitmap, header);
+    PaintGraph(store, scan, IntRect{}, painter, QPoint(0, 0), bitmap, header);
     return image;
 }
 
