@@ -6,9 +6,6 @@
 
 namespace orvalis {
 
-// True when a file of that name exists; a directory does not count.
-bool FileExists(const std::string& fileName) noexcept;
-
 // A channel file open for reading. Only a regular file is opened: a FIFO or a device
 // could block or never end. The platform's own code (PlatformPosix.cpp).
 class ChannelFile {

@@ -1,6 +1,7 @@
 // The POSIX side of the core: files, and memory mapped for the store's big blocks.
 #include "ChannelFile.h"
 #include "PlatformMemory.h"
+#include "SeriesNames.h"
 
 #include "Errors.h"
 

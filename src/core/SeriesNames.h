@@ -24,4 +24,8 @@ std::string ChannelFileName(const SeriesName& series, std::int32_t n);
 // The name part of a path: what follows its last path separator.
 std::string_view ExtractFileName(std::string_view path) noexcept;
 
+// True when a file of that name exists; a directory does not count. The platform's
+// own code (PlatformPosix.cpp).
+bool FileExists(const std::string& fileName) noexcept;
+
 } // namespace orvalis

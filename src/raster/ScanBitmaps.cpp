@@ -2,8 +2,6 @@
 
 #include "Errors.h"
 
-#include <QColor>
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -21,11 +19,6 @@ constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMinInt = std::numeric_limits<std::int32_t>::min();
 // QImage refuses wider rows than this for 32-bit pixels.
 constexpr std::int32_t kMaxImageWidth = (kMaxInt - 31) / 32;
-
-QColor ToQColor(TColor color)
-{
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
 
 // Red and blue change places between a TColor and a pixel word; the fourth byte is 0.
 std::uint32_t ColorWord(TColor color)
@@ -54,19 +47,6 @@ long double RoundEven(long double value)
     return std::rint(value);
 }
 
-const QString& SansSerifFamily()
-{
-    static const QString family = [] {
-        QFont probe;
-        probe.setStyleHint(QFont::SansSerif);
-        QString name = probe.defaultFamily();
-        if (name.isEmpty())
-            name = QFontInfo(probe).family();
-        return name;
-    }();
-    return family;
-}
-
 } // namespace
 
 void SwapInts(std::int32_t& a, std::int32_t& b)
@@ -91,115 +71,9 @@ void ReleaseStorageRef(void* info)
 
 } // namespace
 
-void TScanCanvas::SetFontSize(int points)
-{
-    if (points == fontSize_)
-        return;
-    fontSize_ = points;
-    fontReady_ = false;
-    layouts_.clear();
-}
-
-const QFont& TScanCanvas::Font()
-{
-    if (!fontReady_) {
-        font_ = QFont(SansSerifFamily());
-        font_.setStyleHint(QFont::SansSerif);
-        font_.setStyleStrategy(QFont::NoSubpixelAntialias);
-        // Pixels at 96 DPI, rounded as the layout's point sizes were: 6 pt = 8 px.
-        const long long pixels = (static_cast<long long>(fontSize_) * 96 + 36) / 72;
-        font_.setPixelSize(int(std::clamp<long long>(pixels, 1, 1 << 20)));
-        fontReady_ = true;
-    }
-    return font_;
-}
-
-int TScanCanvas::TextHeight(const QString&)
-{
-    return QFontMetrics(Font()).height();
-}
-
-void TScanCanvas::FillRect()
-{
-    FillRows(0, owner_.Height());
-}
-
-void TScanCanvas::FillRows(std::int32_t firstRow, std::int32_t rowCount)
-{
-    const std::int64_t top = std::max<std::int64_t>(firstRow, 0);
-    const std::int64_t bottom =
-        std::min<std::int64_t>(std::int64_t(firstRow) + rowCount, owner_.Height());
-    if (top >= bottom)
-        return;
-    const QColor brush = ToQColor(brushColor_);
-    owner_.PaintOnCanvas([&](QPainter& p) {
-        p.fillRect(QRect(0, int(top), owner_.Width(), int(bottom - top)), brush);
-    });
-}
-
-const TScanCanvas::LaidOutText& TScanCanvas::LayOut(const QString& text)
-{
-    constexpr int kMaxLayouts = 512;
-    if (const auto it = layouts_.constFind(text); it != layouts_.constEnd())
-        return *it;
-    if (layouts_.size() >= kMaxLayouts)
-        layouts_.clear();
-    LaidOutText laidOut;
-    laidOut.text = QStaticText(text);
-    laidOut.text.setTextFormat(Qt::PlainText);
-    laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    laidOut.text.prepare(QTransform(), Font());
-    laidOut.width = QFontMetrics(Font()).horizontalAdvance(text);
-    return *layouts_.insert(text, laidOut);
-}
-
-void TScanCanvas::TextOut(int x, int y, const QString& text)
-{
-    const QFont& font = Font();
-    const LaidOutText& laidOut = LayOut(text);
-    const int height = TextHeight(text);
-    const QColor brush = ToQColor(brushColor_);
-    const QColor pen = ToQColor(fontColor_);
-    owner_.PaintOnCanvas([&](QPainter& p) {
-        p.fillRect(QRect(x, y, laidOut.width, height), brush);
-        p.setFont(font);
-        p.setPen(pen);
-        p.drawStaticText(QPoint(x, y), laidOut.text);
-    });
-}
-
-void TScanCanvas::TextOutTo(QPainter& dest, int x, int y, const QString& text)
-{
-    const QFont& font = Font();
-    const QFontMetrics metrics(font);
-    // Laid out anew rather than from the cache: a layout prepared for the bitmap's
-    // resolution would be prepared again for every other resolution.
-    dest.save();
-    dest.fillRect(QRect(x, y, metrics.horizontalAdvance(text), TextHeight(text)),
-                  ToQColor(brushColor_));
-    dest.setFont(font);
-    dest.setPen(ToQColor(fontColor_));
-    dest.drawText(QPoint(x, y + metrics.ascent()), text);
-    dest.restore();
-}
-
 TScanBitmap::TScanBitmap() = default;
 
 TScanBitmap::~TScanBitmap() = default;
-
-template <class Paint>
-void TScanBitmap::PaintOnCanvas(Paint&& paint)
-{
-    if (image_.isNull())
-        return;
-    const uchar* before = image_.constBits();
-    {
-        QPainter painter(&image_);
-        paint(painter);
-    }
-    if (image_.constBits() != before)
-        ClearRowCache();
-}
 
 std::uint32_t TScanBitmap::GetPixel(std::int32_t x, std::int32_t y)
 {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QFont>
-#include <QHash>
+#include "Color.h"
+#include "ScanCanvas.h"
+
 #include <QImage>
-#include <QStaticText>
-#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -14,67 +13,8 @@ class QPainter;
 
 namespace orvalis {
 
-// A colour as $00BBGGRR (red in the low byte). Pixel words are the other way round.
-using TColor = std::uint32_t;
-
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clGray = 0x808080;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clFuchsia = 0xFF00FF;
-
 // Exchanges a and b.
 void SwapInts(std::int32_t& a, std::int32_t& b);
-
-class TScanBitmap;
-
-// The bitmap's canvas: a QPainter opened on the image for one operation and ended
-// before it returns, so that what it drew is in memory for direct pixel access.
-// Canvas pixels carry $FF in the fourth byte, as Qt writes them.
-class TScanCanvas {
-public:
-    explicit TScanCanvas(TScanBitmap& owner) : owner_(owner) {}
-
-    TColor BrushColor() const { return brushColor_; }
-    void SetBrushColor(TColor color) { brushColor_ = color; }
-    TColor FontColor() const { return fontColor_; }
-    void SetFontColor(TColor color) { fontColor_ = color; }
-    // Points at a fixed 96 pixels per inch (6 pt = 8 px), whatever the screen.
-    int FontSize() const { return fontSize_; }
-    void SetFontSize(int points);
-    // The platform's default sans-serif family at FontSize().
-    const QFont& Font();
-
-    // Height in pixels of text in the current font.
-    int TextHeight(const QString& text);
-    // Fills the whole bitmap with the brush colour.
-    void FillRect();
-    // Fills rows firstRow .. firstRow + rowCount - 1 (clipped to the bitmap) with the brush.
-    void FillRows(std::int32_t firstRow, std::int32_t rowCount);
-    // Text with its top-left at (x, y) in the font colour; its character cells filled
-    // with the brush.
-    void TextOut(int x, int y, const QString& text);
-    // As TextOut, but onto dest at (x, y) of its logical pixels and at dest's own
-    // resolution: on a device of two pixels per logical pixel the glyphs are drawn
-    // with all four. dest's state is left as it was.
-    void TextOutTo(QPainter& dest, int x, int y, const QString& text);
-
-private:
-    // A text laid out once in the current font, with its advance width in pixels.
-    struct LaidOutText {
-        QStaticText text;
-        int width = 0;
-    };
-    const LaidOutText& LayOut(const QString& text);
-
-    TScanBitmap& owner_;
-    TColor brushColor_ = 0xFFFFFF;
-    TColor fontColor_ = clBlack;
-    int fontSize_ = 8;
-    QFont font_;
-    bool fontReady_ = false;
-    // Strip labels repeat on every paint; shaping them anew would cost more than the fill.
-    QHash<QString, LaidOutText> layouts_;
-};
 
 // An off-screen Format_RGB32 raster (bytes in memory: blue, green, red, a fourth
 // byte) with bounds-tested direct pixel access through a cache of row addresses.
@@ -133,13 +73,7 @@ protected:
     virtual std::uint32_t* FetchRow(std::int32_t y);
 
 private:
-    friend class TScanCanvas;
     struct Storage;
-
-    // Runs a canvas operation on the image; the row cache is dropped if the image
-    // moved its pixels (it detaches when a copy of it is held elsewhere).
-    template <class Paint>
-    void PaintOnCanvas(Paint&& paint);
 
     std::shared_ptr<Storage> storage_;
     std::int32_t width_ = 0;

@@ -1,6 +1,5 @@
 #include "CoreTestSupport.h"
 #include "Errors.h"
-#include "ChannelFile.h"
 #include "SampleText.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@ namespace orvalis {
 namespace {
 
 using testing::ErrorOf;
-using testing::TempDir;
 
 struct IntegerCase {
     const char* name;
@@ -232,18 +230,6 @@ TEST(SampleText, ThreeHundredValuesGiveThreeHundredSamples)
             EXPECT_EQ(text.Count(), 300u);
         }
     }
-}
-
-TEST(FileExists, FilesCountFoldersDoNot)
-{
-    TempDir dir;
-    const std::string file = dir.Write("a.txt", "1");
-    std::filesystem::create_directory(dir.Path("b.txt"));
-    std::filesystem::create_symlink(dir.Path("nowhere"), dir.Path("c.txt"));
-    EXPECT_TRUE(FileExists(file));
-    EXPECT_FALSE(FileExists(dir.Path("b.txt")));
-    EXPECT_FALSE(FileExists(dir.Path("c.txt")));
-    EXPECT_FALSE(FileExists(dir.Path("d.txt")));
 }
 
 } // namespace

@@ -1,11 +1,17 @@
 #include "SeriesNames.h"
 
+#include "CoreTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace orvalis {
 namespace {
+
+using testing::TempDir;
 
 struct SplitCase {
     const char* name;
@@ -61,6 +67,18 @@ TEST(IsDigit, OnlyZeroToNine)
         EXPECT_TRUE(IsDigit(c)) << c;
     for (char c : std::string_view("/:.a \xB2" "\0", 7))
         EXPECT_FALSE(IsDigit(c)) << int(c);
+}
+
+TEST(FileExists, FilesCountFoldersDoNot)
+{
+    TempDir dir;
+    const std::string file = dir.Write("a.txt", "1");
+    std::filesystem::create_directory(dir.Path("b.txt"));
+    std::filesystem::create_symlink(dir.Path("nowhere"), dir.Path("c.txt"));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_FALSE(FileExists(dir.Path("b.txt")));
+    EXPECT_FALSE(FileExists(dir.Path("c.txt")));
+    EXPECT_FALSE(FileExists(dir.Path("d.txt")));
 }
 
 } // namespace
