@@ -1,16 +1,13 @@
 #include "Application.h"
 
-#include "Errors.h"
+#include "ErrorBox.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QIcon>
-#include <QMessageBox>
-#include <QStringList>
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include <utility>
+#include <exception>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -24,21 +21,6 @@ namespace {
 
 const QString kApplicationName = QStringLiteral("Orvalis");
 
-void ShowErrorBox(const QString& message, const QString& detail)
-{
-    QMessageBox box(QMessageBox::Critical, kApplicationName, message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setInformativeText(detail);
-    box.exec();
-}
-
-// Empty: the standard error box.
-ErrorReporter& CurrentReporter()
-{
-    static ErrorReporter reporter;
-    return reporter;
-}
-
 // Every size of the icon the theme installs, so none has to be scaled from another.
 QIcon BundledIcon()
 {
@@ -50,49 +32,6 @@ QIcon BundledIcon()
 }
 
 } // namespace
-
-ErrorReporter SetErrorReporter(ErrorReporter reporter)
-{
-    ErrorReporter old = std::move(CurrentReporter());
-    CurrentReporter() = std::move(reporter);
-    return old;
-}
-
-void ReportError(const QString& message, const QString& detail)
-{
-    if (CurrentReporter())
-        CurrentReporter()(message);
-    else
-        ShowErrorBox(message, detail);
-}
-
-void ReportErrorLater(const QString& message, const QString& detail)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [message, detail] { ReportError(message, detail); },
-        Qt::QueuedConnection);
-}
-
-QString ErrorMessage(std::exception_ptr error)
-{
-    return QString::fromUtf8(ErrorText(std::move(error)));
-}
-
-QString ErrorDetail(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        QStringList lines;
-        if (!e.FileName().empty())
-            lines << QStringLiteral("File: ") + QFile::decodeName(QByteArray::fromStdString(e.FileName()));
-        if (e.LineNumber() > 0)
-            lines << QStringLiteral("Line: ") + QString::number(e.LineNumber());
-        return lines.join(QLatin1Char('\n'));
-    } catch (...) {
-        return {};
-    }
-}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {

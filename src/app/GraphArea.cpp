@@ -1,6 +1,6 @@
 #include "GraphArea.h"
 
-#include "Application.h"
+#include "ErrorBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "MainUnit.h"
 
-#include "Application.h"
 #include "DropPanels.h"
+#include "ErrorBox.h"
 #include "GraphArea.h"
 #include "GraphLayout.h"
 #include "ScanBitmaps.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application.h"
+#include "ErrorBox.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "RenderRun.h"
 #include "SeriesFolder.h"
 
-#include "Application.h"
+#include "ErrorBox.h"
 #include "ChannelStore.h"
 #include "DropPanels.h"
 #include "GraphArea.h"
