@@ -1,5 +1,8 @@
 #include "ChannelLoader.h"
-#include "CoreTestSupport.h"
+#include "ErrorOf.h"
+#include "RecordingHost.h"
+#include "TempDir.h"
+#include "TestChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +14,11 @@
 namespace orvalis {
 namespace {
 
-using testing::ErrorOf;
-using testing::Ramp;
-using testing::RecordingHost;
-using testing::TempDir;
-
-std::vector<std::string> FileNames(const TGraphList& list)
-{
-    std::vector<std::string> names;
-    for (const TGraphData& channel : list)
-        names.push_back(channel.FileName);
-    return names;
-}
+using test::ErrorOf;
+using test::FileNames;
+using test::Ramp;
+using test::RecordingHost;
+using test::TempDir;
 
 // Every invariant of a completely loaded channel, against the values of its file.
 void ExpectComplete(const TGraphData& channel, const std::vector<int>& values)

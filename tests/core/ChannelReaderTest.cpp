@@ -1,5 +1,6 @@
 #include "ChannelReader.h"
-#include "CoreTestSupport.h"
+#include "ErrorOf.h"
+#include "TempDir.h"
 #include "SampleText.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 namespace orvalis {
 namespace {
 
-using testing::ErrorOf;
-using testing::TempDir;
+using test::ErrorOf;
+using test::TempDir;
 
 struct Reading {
     std::size_t count = 0;

@@ -1,5 +1,8 @@
 #include "ChannelLoader.h"
-#include "CoreTestSupport.h"
+#include "ErrorOf.h"
+#include "RecordingHost.h"
+#include "TempDir.h"
+#include "TestChannels.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +22,13 @@
 namespace orvalis {
 namespace {
 
-using testing::ErrorOf;
-using testing::Ramp;
-using testing::RecordingHost;
-using testing::TempDir;
+using test::ErrorOf;
+using test::FileNames;
+using test::Ramp;
+using test::RecordingHost;
+using test::TempDir;
 
 constexpr std::int32_t kEarlierMaxSpan = 1234;  // stays when a drop fails before its end
-
-std::vector<std::string> FileNames(const TGraphList& list)
-{
-    std::vector<std::string> names;
-    for (const TGraphData& channel : list)
-        names.push_back(channel.FileName);
-    return names;
-}
 
 bool DropFinished(const RecordingHost& host)
 {

@@ -1,5 +1,8 @@
 #include "ChannelLoader.h"
-#include "CoreTestSupport.h"
+#include "ErrorOf.h"
+#include "RecordingHost.h"
+#include "TempDir.h"
+#include "TestChannels.h"
 #include "SampleText.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +21,9 @@
 namespace orvalis {
 namespace {
 
-using testing::ErrorOf;
-using testing::RecordingHost;
-using testing::TempDir;
+using test::ErrorOf;
+using test::RecordingHost;
+using test::TempDir;
 
 constexpr std::size_t kLongLine = std::size_t{16} << 20;
 
@@ -136,7 +139,7 @@ TEST(LoaderRobustness, FileGrownDuringTheLoadIsReadAsASnapshot)
 TEST(LoaderRobustness, GrowthAfterTheCountIsNotRead)
 {
     TempDir dir;
-    const std::string file = dir.WriteSamples("run0.txt", testing::Ramp(300, 5));
+    const std::string file = dir.WriteSamples("run0.txt", test::Ramp(300, 5));
     ChannelStore store;
     RecordingHost host;
     bool grown = false;

@@ -1,4 +1,4 @@
-#include "CoreTestSupport.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "SampleText.h"
 
@@ -13,7 +13,7 @@
 namespace orvalis {
 namespace {
 
-using testing::ErrorOf;
+using test::ErrorOf;
 
 struct IntegerCase {
     const char* name;

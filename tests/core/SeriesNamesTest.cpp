@@ -1,6 +1,6 @@
 #include "SeriesNames.h"
 
-#include "CoreTestSupport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace orvalis {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 struct SplitCase {
     const char* name;

@@ -19,6 +19,8 @@
 namespace orvalis::e2e {
 namespace {
 
+using test::SeriesFolder;
+
 constexpr int kGraphWidth = 800;
 constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kLime = 0xff00ff00;

@@ -21,6 +21,8 @@
 namespace orvalis::e2e {
 namespace {
 
+using test::SeriesFolder;
+
 // A user's drop of one file onto target, as the shell delivers it.
 void DropFile(QWidget& target, const QString& path)
 {

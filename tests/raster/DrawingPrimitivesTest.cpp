@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "FetchCountingBitmap.h"
 #include "ScanBitmaps.h"
 
 #include <gtest/gtest.h>
@@ -83,21 +84,9 @@ TEST(PlotAA, WeightsRoundingAndClipping)
     }
 }
 
-class FetchCounter : public TScanBitmap {
-public:
-    std::map<std::int32_t, int> fetches;
-
-protected:
-    std::uint32_t* FetchRow(std::int32_t y) override
-    {
-        ++fetches[y];
-        return TScanBitmap::FetchRow(y);
-    }
-};
-
 TEST(PlotAA, WholeCoordinatesTouchNoNeighbourRow)
 {
-    FetchCounter bitmap;
+    test::FetchCountingBitmap bitmap;
     bitmap.SetSize(8, 8);
     bitmap.PlotAA(clLime, 3.0, 4.0);
     EXPECT_EQ(bitmap.fetches.size(), 1u);

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "FetchCountingBitmap.h"
 #include "ScanBitmaps.h"
 
 #include <QFontMetrics>
@@ -16,26 +17,6 @@ namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-
-// Counts the base raster's row lookups, the cost the row cache exists to avoid.
-class CountingBitmap : public TScanBitmap {
-public:
-    std::map<std::int32_t, int> fetches;
-    int Total() const
-    {
-        int n = 0;
-        for (const auto& [row, count] : fetches)
-            n += count;
-        return n;
-    }
-
-protected:
-    std::uint32_t* FetchRow(std::int32_t y) override
-    {
-        ++fetches[y];
-        return TScanBitmap::FetchRow(y);
-    }
-};
 
 bool InsideImage(const QImage& image, const void* p)
 {
@@ -152,7 +133,7 @@ TEST(ScanBitmap, RedAndBlueExchangedAgainstTColor)
 
 TEST(ScanBitmap, SetSizeGivesNewPictureAndEmptiesCache)
 {
-    CountingBitmap bitmap;
+    test::FetchCountingBitmap bitmap;
     bitmap.SetSize(16, 16);
     bitmap.PixelPtr(0, 5);
     const qint64 firstKey = bitmap.Image().cacheKey();
@@ -212,7 +193,7 @@ TEST(ScanBitmap, UnallocatableSizeRaisesOutOfMemory)
 
 TEST(ScanBitmap, EachRowFetchedOncePerCacheLifetime)
 {
-    CountingBitmap bitmap;
+    test::FetchCountingBitmap bitmap;
     bitmap.SetSize(10, 10);
     bitmap.PixelPtr(2, 3);
     bitmap.PixelPtr(7, 3);

@@ -3,6 +3,7 @@
 #include "GraphPainter.h"
 #include "ScanBitmaps.h"
 #include "ScanSelector.h"
+#include "TempDir.h"
 #include "TestChannels.h"
 
 #include <QFile>
@@ -14,16 +15,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace orvalis {
 namespace {
+
+using test::Channel;
+using test::UpdateMaxSpan;
+using test::Wave;
 
 constexpr std::uint32_t kSentinel = 0x123456;  // target pixels the painter did not touch
 constexpr std::uint32_t kLime = 0x00FF00;      // pixel words (red in bits 16..23)
@@ -464,34 +466,13 @@ private:
     QString header_;
 };
 
-class SeriesFolder {
-public:
-    SeriesFolder()
-    {
-        path_ = std::filesystem::temp_directory_path() /
-                ("orvalis-view-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~SeriesFolder() { std::filesystem::remove_all(path_); }
-    std::string Write(const std::string& name, const std::vector<std::uint16_t>& samples)
-    {
-        std::ofstream out(path_ / name);
-        for (std::uint16_t v : samples)
-            out << v << "\r\n";
-        return (path_ / name).string();
-    }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
 
 TEST(GraphPainter, RepaintDuringALoadReadsOnlyScansTheChannelHolds)
 {
-    SeriesFolder folder;
-    const std::string first = folder.Write("a0.txt", Wave(2560, 300));
-    const std::string second = folder.Write("b0.txt", Wave(600, 80, 40));
-    folder.Write("b1.txt", Wave(300, 90, 7));
+    test::TempDir folder;
+    const std::string first = folder.WriteSamples("a0.txt", Wave(2560, 300));
+    const std::string second = folder.WriteSamples("b0.txt", Wave(600, 80, 40));
+    folder.WriteSamples("b1.txt", Wave(300, 90, 7));
 
     ChannelStore store;
     PaintingHost host(store);

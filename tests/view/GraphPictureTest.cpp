@@ -25,6 +25,10 @@
 namespace orvalis {
 namespace {
 
+using test::Channel;
+using test::UpdateMaxSpan;
+using test::Wave;
+
 constexpr QRgb kBackground = 0xFF3366CC;  // not a colour the painter uses
 
 // Strips of several heights in all three columns, at scan 1: a channel whose samples end

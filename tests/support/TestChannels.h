@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orvalis {
+namespace orvalis::test {
 
 // A completely loaded channel, as the loader leaves it.
 inline TGraphData Channel(const std::string& fileName, const std::vector<std::uint16_t>& samples)
@@ -49,4 +49,22 @@ inline void UpdateMaxSpan(ChannelStore& store)
             store.MaxSpan = std::max<std::int32_t>(store.MaxSpan, c.Span);
 }
 
-} // namespace orvalis
+// count values from start, step apart, wrapped to 16 bits.
+inline std::vector<int> Ramp(int count, int start = 0, int step = 1)
+{
+    std::vector<int> values(static_cast<std::size_t>(count));
+    for (int j = 0; j < count; ++j)
+        values[static_cast<std::size_t>(j)] = (start + j * step) % 65536;
+    return values;
+}
+
+// The file names of a loaded list, in order.
+inline std::vector<std::string> FileNames(const TGraphList& list)
+{
+    std::vector<std::string> names;
+    for (const TGraphData& channel : list)
+        names.push_back(channel.FileName);
+    return names;
+}
+
+} // namespace orvalis::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvalis::e2e {
+namespace orvalis::test {
 
 SeriesFolder::SeriesFolder()
 {
@@ -24,6 +24,25 @@ QString SeriesFolder::Write(const QString& name, const QByteArray& content) cons
     return file.fileName();
 }
 
+QString SeriesFolder::WriteLines(const QString& name, const QStringList& lines) const
+{
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toLatin1() + "\r\n";
+    return Write(name, text);
+}
+
+QString SeriesFolder::WriteSeries(const QString& prefix, int channels, int lines) const
+{
+    for (int c = 0; c < channels; ++c) {
+        QStringList values;
+        for (int j = 0; j < lines; ++j)
+            values.append(QString::number(1000 + c * 10 + (j * 37) % (50 + c)));
+        WriteLines(QStringLiteral("%1%2.txt").arg(prefix).arg(c), values);
+    }
+    return Path(prefix + QStringLiteral("0.txt"));
+}
+
 QString SeriesFolder::WriteSeries(const QString& stem, int count, int samples,
                                   const std::function<int(int, int)>& sample) const
 {
@@ -36,4 +55,4 @@ QString SeriesFolder::WriteSeries(const QString& stem, int count, int samples,
     return Path(stem + "0.txt");
 }
 
-} // namespace orvalis::e2e
+} // namespace orvalis::test
