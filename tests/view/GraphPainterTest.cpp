@@ -214,6 +214,75 @@ TEST(GraphPainter, PointsPlacedByTheirScanAndColouredByIndex)
     EXPECT_EQ(out.header, QStringLiteral("Scan 1\r\nCH0 baseline:480 DataSpan:220"));
 }
 
+// The pixels of the target from `x` columns right of strip (r, 0)'s left edge and
+// `rows` rows from its row B on, as text: '.' black, 'L' lime, 'F' fuchsia, '-' not
+// painted, '?' anything else. Rows end with '\n'.
+std::string Picture(const QImage& target, int r, int x, int columns, int rows)
+{
+    const int left = 8 + 264 * r + x;
+    const int top = 8 + Font().B;
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < columns; ++i) {
+            const std::uint32_t pixel = At(target, left + i, top + row);
+            text += pixel == 0          ? '.'
+                    : pixel == kLime    ? 'L'
+                    : pixel == kFuchsia ? 'F'
+                    : pixel == kSentinel ? '-'
+                                        : '?';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// Drawn by hand, not by the painter's formula: row y of the strip shows the samples of
+// value Baseline + DataSpan - 1 - (y - B), every third sample from the first in lime.
+TEST(GraphPainter, SmallPicturesPixelForPixel)
+{
+    // Scan 0 runs 0 1 2 1 0 2 2 0 1 0, then zeros, and 3 as its last sample: DataSpan 3,
+    // so value 2 lies on row B, 1 on B + 1, 0 on B + 2; the strip ends at row B + 3.
+    std::vector<std::uint16_t> samples = {0, 1, 2, 1, 0, 2, 2, 0, 1, 0};
+    samples.resize(256, 0);
+    samples[255] = 3;
+    // Scan 1 of six samples, 2 0 1 2 0 1: DataSpan 2, so 1 lies on row B, 0 on B + 1.
+    samples.insert(samples.end(), {2, 0, 1, 2, 0, 1});
+
+    struct Case {
+        const char* name;
+        int range;
+        std::int32_t scan;
+        int x;  // first column shown, from the strip's left edge
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"whole scan, first column", 0, 0, 0,
+         "..F..FL...\n"
+         ".F.L....F.\n"
+         "L...F..F.L\n"
+         "..........\n"},
+        {"left edge of the third column; the gap before it unpainted", 2, 0, -2,
+         "--..F..FL.\n"
+         "--.F.L....\n"
+         "--L...F..F\n"
+         "--........\n"},
+        {"scan cut short: no points past its last sample", 1, 1, 0,
+         "..F..F....\n"
+         ".F..F.....\n"
+         "..........\n"
+         "..........\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelStore store;
+        store.GraphData[c.range].push_back(Channel("p0.txt", samples));
+        UpdateMaxSpan(store);
+        ASSERT_EQ(store.MaxSpan, 3);
+        const Painted painted = Paint(store, c.scan);
+        EXPECT_EQ(Picture(painted.image, c.range, c.x, 10, 4), c.picture);
+    }
+}
+
 TEST(GraphPainter, PointsUnderTheLabelAreHidden)
 {
     ChannelStore store;
