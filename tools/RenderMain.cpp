@@ -2,15 +2,15 @@
 #include "RenderReport.h"
 #include "RenderSession.h"
 
+#include "Errors.h"
+#include "GraphPicture.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPalette>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <string>
@@ -40,45 +40,23 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
     }
 }
 
-// The final paint: into the picture when one is asked for and fits in memory, otherwise
-// into a scratch surface, since the header text comes from this paint either way.
-QImage PaintFinal(RenderSession& session, bool wantPicture, const RenderSession::ErrorSink& report)
+// The final paint, for the header text; the picture is painted by its writer.
+void PaintFinal(RenderSession& session)
 {
-    QImage picture;
-    if (wantPicture) {
-        picture = QImage(RenderSession::kGraphWidth, session.GraphHeight(), QImage::Format_RGB32);
-        if (picture.isNull())
-            report("Cannot allocate an image of " +
-                             std::to_string(RenderSession::kGraphWidth) + " x " +
-                             std::to_string(session.GraphHeight()) + " pixels");
-        else
-            picture.fill(QGuiApplication::palette().color(QPalette::Window));
-    }
     QImage scratch(1, 1, QImage::Format_RGB32);
-    QPainter painter(picture.isNull() ? &scratch : &picture);
+    QPainter painter(&scratch);
     session.PaintWhole(painter);
-    return picture;
 }
 
-// Through a temporary file, so that a failed write leaves no broken picture behind.
-void SavePicture(const QImage& picture, const std::string& path,
+void SavePicture(const RenderSession& session, const std::string& path,
                  const RenderSession::ErrorSink& report)
 {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    QString failure;
-    if (!file.open(QIODevice::WriteOnly)) {
-        failure = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture)) {
-            failure = writer.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            failure = file.errorString();
-        }
+    try {
+        SaveGraphPicture(session.Store(), session.Selector().Position(), session.GraphHeight(),
+                         QGuiApplication::palette().color(QPalette::Window).rgb(), path);
+    } catch (...) {
+        report(ErrorText(std::current_exception()));
     }
-    if (!failure.isEmpty())
-        report("Cannot write " + path + ": " + failure.toStdString());
 }
 
 void PrintState(const RenderSession& session, bool json, const std::vector<std::string>& errors)
@@ -124,9 +102,9 @@ int main(int argc, char** argv)
     RenderSession session(report);
     RunActions(session, options.actions);
 
-    const QImage picture = PaintFinal(session, options.pngPath.has_value(), report);
-    if (!picture.isNull())
-        SavePicture(picture, *options.pngPath, report);
+    PaintFinal(session);
+    if (options.pngPath)
+        SavePicture(session, *options.pngPath, report);
 
     PrintState(session, options.json, errors);
     return errors.empty() ? kSuccess : kActionFailed;
