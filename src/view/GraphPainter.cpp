@@ -118,9 +118,7 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
     const bool clipped = clip.Left != 0 || clip.Top != 0 || clip.Right != 0 || clip.Bottom != 0;
 
     TScanCanvas& canvas = bitmap.Canvas();
-    canvas.SetFontColor(clGray);
-    canvas.SetFontSize(6);
-    const std::int32_t B = CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
+    const std::int32_t B = LabelBandHeight(bitmap);
     const std::optional<RowSpan> visible = VisibleRows(target, origin);
 
     for (std::int32_t r = 0; r < kRangeCount; ++r) {
@@ -156,6 +154,37 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
                               std::int32_t(band.top), std::int32_t(band.bottom - band.top));
         }
     }
+}
+
+std::int32_t LabelBandHeight(TScanBitmap& bitmap)
+{
+    TScanCanvas& canvas = bitmap.Canvas();
+    canvas.SetFontColor(clGray);
+    canvas.SetFontSize(6);
+    return CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
+}
+
+std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,
+                                  std::int64_t y)
+{
+    // The layout of PaintGraph, in 64 bits: a point past any 32-bit place meets no strip.
+    if (x < kMargin || y < kMargin)
+        return std::nullopt;
+    const std::int64_t range = (x - kMargin) / kColumnPitch;
+    const std::int64_t column = (x - kMargin) % kColumnPitch;
+    if (range >= kRangeCount || column >= kStripWidth)
+        return std::nullopt;
+    const TGraphList& list = store.GraphData[static_cast<std::size_t>(range)];
+    const std::int64_t pitch = std::int64_t(store.MaxSpan) + kMargin + B;
+    const std::int64_t channel = (y - kMargin) / pitch;
+    if (channel >= static_cast<std::int64_t>(list.size()))
+        return std::nullopt;
+    const TGraphData& strip = list[static_cast<std::size_t>(channel)];
+    // Rows top .. top + Span + B belong to the strip.
+    if ((y - kMargin) % pitch > std::int64_t(strip.Span) + B)
+        return std::nullopt;
+    return StripPlace{static_cast<std::int32_t>(range), static_cast<std::size_t>(channel),
+                      static_cast<std::int32_t>(column)};
 }
 
 } // namespace orvalis

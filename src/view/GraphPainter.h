@@ -5,7 +5,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -34,5 +36,23 @@ struct ClipRect {
 // the header lines added before stay.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
+
+// The label band's height B in pixels, as PaintGraph takes it: the strip font's height
+// of "Qqj10," plus 2. Sets the strip font on bitmap's canvas, as a paint does.
+std::int32_t LabelBandHeight(TScanBitmap& bitmap);
+
+// A place within the strips that PaintGraph draws: the strip of channel `channel` of
+// range `range`, at its pixel column `column` (0..255), which shows that channel's
+// sample scan * 256 + column.
+struct StripPlace {
+    std::int32_t range = 0;
+    std::size_t channel = 0;
+    std::int32_t column = 0;
+};
+
+// The strip under graph-area point (x, y), for strips laid out with label band B;
+// nothing between or beside the strips.
+std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,
+                                  std::int64_t y);
 
 } // namespace orvalis
