@@ -208,6 +208,7 @@ TEST_F(RangeFollowerTest, KeepsUpWithALogger)
               }()); },
         kPatienceMs));
     EXPECT_GT(whileWriting, 1) << "reloaded while the logger wrote";
+    RecordProperty("reloadsWhileWriting", whileWriting);
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("; ").toStdString();
 
     ChannelStore freshStore;

@@ -9,6 +9,7 @@
 #include "WindowActions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -222,6 +224,21 @@ TEST_F(ViewedGraphTest, CopyPutsTheVisibleGraphAndTheHeaderOnTheClipboard)
     Press(QKeySequence("Ctrl+C"));
     const QImage shorter = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shorter, View().copy(0, 0, View().width(), area().ContentHeight()));
+}
+
+// Keys go where a user's keys go: to the widget with the focus.
+TEST_F(ViewedGraphTest, CtrlCInANotesFieldCopiesItsTextAndInTheGraphAreaThePicture)
+{
+    auto* notes = window.findChild<QLineEdit*>("Edit1");
+    notes->setFocus();
+    notes->selectAll();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), notes->text());
+
+    QTest::mouseClick(area().viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), &area());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), View());
 }
 
 TEST_F(ViewedGraphTest, SavedPictureIsTheWholeGraphAreaAsShown)
