@@ -111,6 +111,14 @@ QString StripLabel(const TGraphData& channel)
 
 } // namespace
 
+std::int32_t LabelBandHeight(TScanBitmap& bitmap)
+{
+    TScanCanvas& canvas = bitmap.Canvas();
+    canvas.SetFontColor(clGray);
+    canvas.SetFontSize(6);
+    return CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
+}
+
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header)
 {
@@ -154,14 +162,6 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
                               std::int32_t(band.top), std::int32_t(band.bottom - band.top));
         }
     }
-}
-
-std::int32_t LabelBandHeight(TScanBitmap& bitmap)
-{
-    TScanCanvas& canvas = bitmap.Canvas();
-    canvas.SetFontColor(clGray);
-    canvas.SetFontSize(6);
-    return CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
 }
 
 std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,

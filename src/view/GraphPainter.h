@@ -24,6 +24,10 @@ struct ClipRect {
     std::int32_t Bottom = 0;
 };
 
+// Sets the strip font (grey, 6 points) on bitmap's canvas and returns the label band
+// height B: the font's text height plus 2 pixels.
+std::int32_t LabelBandHeight(TScanBitmap& bitmap);
+
 // Paints scan `scan` of every loaded channel that meets `clip` as strips in three
 // columns. `target` draws in graph-area coordinates shifted by -origin: a strip at
 // (left, top) of the graph area lands at (left - origin.x(), top - origin.y()).
@@ -36,10 +40,6 @@ struct ClipRect {
 // the header lines added before stay.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
-
-// The label band's height B in pixels, as PaintGraph takes it: the strip font's height
-// of "Qqj10," plus 2. Sets the strip font on bitmap's canvas, as a paint does.
-std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 
 // A place within the strips that PaintGraph draws: the strip of channel `channel` of
 // range `range`, at its pixel column `column` (0..255), which shows that channel's
