@@ -51,7 +51,8 @@ all_strips() {
   for r in $ORVALIS_STRIPS; do strips "$r" || return 1; done
 }
 # The arguments are acted on once the window is shown: wait for their strips.
-for _ in $(seq 1 300); do
+deadline=$((SECONDS + 40))
+while ((SECONDS < deadline)); do
   import -window root "$ORVALIS_SHOT"
   all_strips && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its strips"
