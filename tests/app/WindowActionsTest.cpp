@@ -272,7 +272,7 @@ TEST_F(ViewedGraphTest, SavedPictureIsTheWholeGraphAreaAsShown)
 struct ReadoutCase {
     const char* name;
     QPoint graphPoint;  // in graph-area coordinates
-    const char* text;   // empty: no tooltip
+    QString text;       // empty: no tooltip
 };
 
 TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
@@ -285,16 +285,16 @@ TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
                                .arg(512 + 10).arg(scan.Values[10]).arg(scan.Baseline)
                                .arg(scan.DataSpan);
     const ReadoutCase cases[] = {
-        {"channel 1, column 10, top row", {8 + 10, top1}, qPrintable(a1Text)},
-        {"its last row", {8 + 10, top1 + a1.Span + B}, qPrintable(a1Text)},
-        {"below its last row", {8 + 10, top1 + a1.Span + B + 1}, ""},
-        {"left margin", {7, top1}, ""},
-        {"right of the strip", {8 + 256, top1}, ""},
-        {"range B beyond its 520 samples", {272 + 8, 8 + 30}, ""},
-        {"empty third column", {536 + 10, 8 + 30}, ""},
+        {"channel 1, column 10, top row", {8 + 10, top1}, a1Text},
+        {"its last row", {8 + 10, top1 + a1.Span + B}, a1Text},
+        {"below its last row", {8 + 10, top1 + a1.Span + B + 1}, {}},
+        {"left margin", {7, top1}, {}},
+        {"right of the strip", {8 + 256, top1}, {}},
+        {"range B beyond its 520 samples", {272 + 8, 8 + 30}, {}},
+        {"empty third column", {536 + 10, 8 + 30}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(actions.ReadoutAt(c.graphPoint - QPoint(0, 30)), QString::fromUtf8(c.text))
+        EXPECT_EQ(actions.ReadoutAt(c.graphPoint - QPoint(0, 30)), c.text)
             << c.name;
     const QString b0 = actions.ReadoutAt(QPoint(272 + 7, 8 + 40 - 30));
     EXPECT_TRUE(b0.startsWith("b0.txt\nsample 519: ")) << b0.toStdString();
