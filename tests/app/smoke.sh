@@ -15,10 +15,20 @@ shot=${ORVALIS_SMOKE_SHOT:-$PWD/smoke.png}
 export ORVALIS_BIN=$bin ORVALIS_SHOT=$shot ORVALIS_STRIPS=${ORVALIS_SMOKE_STRIPS:-}
 unset QT_QPA_PLATFORM
 
-# A random first display number keeps parallel runs from racing for the same one.
-exec xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash -c '
+# A random first display number keeps parallel runs from racing for the same one; a
+# server that cannot be reached (another run took its number after all) is given up
+# for a new one, at most three times.
+for attempt in 1 2 3; do
+status=0
+xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24" bash -c '
 set -euo pipefail
 fail() { echo "smoke: $*" >&2; kill -KILL "$pid" 2>/dev/null || true; exit 1; }
+
+deadline=$((SECONDS + 20))
+until xdpyinfo >/dev/null 2>&1; do
+  ((SECONDS < deadline)) || { echo "smoke: no X server on $DISPLAY, trying another" >&2; exit 75; }
+  sleep 0.2
+done
 
 "$ORVALIS_BIN" "$@" &
 pid=$!
@@ -73,4 +83,7 @@ done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end after SIGTERM"
 wait "$pid" || fail "the program ended with status $?"
 echo "smoke: window shown and closed cleanly"
-' smoke "$@"
+' smoke "$@" || status=$?
+((status == 75)) || exit "$status"
+done
+exit 1
