@@ -44,6 +44,11 @@ void RenderSession::SetScanMax(std::int32_t max)
     selector_.SetMax(max);
 }
 
+std::int32_t RenderSession::LabelBandHeight()
+{
+    return orvalis::LabelBandHeight(bitmap_);
+}
+
 void RenderSession::PaintWhole(QPainter& target)
 {
     Guarded([&] {

@@ -42,6 +42,7 @@ public:
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override {}
     void SetGraphHeight(std::int32_t height) override { graphHeight_ = height; }
+    std::int32_t LabelBandHeight() override;
 
 private:
     void RepaintInView();

@@ -2,7 +2,9 @@
 
 #include "Errors.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QStringList>
 #include <QSocketNotifier>
@@ -35,6 +37,16 @@ ErrorReporter& CurrentReporter()
 {
     static ErrorReporter reporter;
     return reporter;
+}
+
+// Every size of the icon the theme installs, so none has to be scaled from another.
+QIcon BundledIcon()
+{
+    QIcon icon;
+    QDirIterator it(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        icon.addFile(it.next());
+    return icon;
 }
 
 } // namespace
@@ -86,7 +98,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The window title stays "MainForm"; a display name would be appended to it.
     setApplicationName(kApplicationName);
-    setDesktopFileName(kApplicationName);
+    // The desktop entry's name: task bars and Wayland match the window to its entry.
+    setDesktopFileName(QStringLiteral(ORVALIS_APP_ID));
+    setWindowIcon(BundledIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -67,20 +67,38 @@ PanelRect TDropPanel::CaptionRect(PanelRect inner, int textHeight)
     return r;
 }
 
+void TDropPanel::SetHighlighted(bool on)
+{
+    if (highlighted_ == on)
+        return;
+    highlighted_ = on;
+    update();
+}
+
 void TDropPanel::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!AcceptAsCopy(event))
+    const bool taken = AcceptAsCopy(event);
+    if (!taken)
         event->ignore();
+    SetHighlighted(taken);
 }
 
 void TDropPanel::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!AcceptAsCopy(event))
+    const bool taken = AcceptAsCopy(event);
+    if (!taken)
         event->ignore();
+    SetHighlighted(taken);
+}
+
+void TDropPanel::dragLeaveEvent(QDragLeaveEvent*)
+{
+    SetHighlighted(false);
 }
 
 void TDropPanel::dropEvent(QDropEvent* event)
 {
+    SetHighlighted(false);
     CollectDroppedFiles(event->mimeData(), FDropFiles);
     if (!AcceptAsCopy(event))
         event->ignore();
@@ -102,14 +120,19 @@ void TDropPanel::paintEvent(QPaintEvent*)
 
     const PanelRect inner{kBorderWidth, kBorderWidth, width() - kBorderWidth,
                           height() - kBorderWidth};
+    const QColor face = palette().color(highlighted_ ? QPalette::Highlight : QPalette::Window);
+    if (highlighted_)
+        painter.fillRect(QRect(inner.Left, inner.Top, inner.Right - inner.Left,
+                               inner.Bottom - inner.Top),
+                         face);
     const QFontMetrics metrics(font());
     const PanelRect band = CaptionRect(inner, metrics.height());
     const QRect textRect(band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
 
     painter.setClipRect(textRect);
     painter.setFont(font());
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.setBackground(palette().color(QPalette::Window));
+    painter.setPen(palette().color(highlighted_ ? QPalette::HighlightedText : QPalette::WindowText));
+    painter.setBackground(face);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextExpandTabs, caption_);
 }

@@ -37,6 +37,9 @@ public:
     void SetTag(int tag) { tag_ = tag; }
     // The paths of the latest drop; empty before the first drop or when collecting failed.
     const QStringList& DropFiles() const { return FDropFiles; }
+    // True while files that the target would take are dragged over it; it then shows
+    // its face in the highlight colour.
+    bool Highlighted() const { return highlighted_; }
 
     // The band the caption is drawn in, from the area inside the border and the
     // font's line height: vertically centred (the halving truncates toward zero),
@@ -53,13 +56,17 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void SetHighlighted(bool on);
+
     QStringList FDropFiles;
     QString caption_;
     int tag_ = 0;
+    bool highlighted_ = false;
 };
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <exception>
@@ -15,16 +16,19 @@ namespace {
 
 constexpr std::int32_t kInitialHeight = 185;  // MainPaint as stored in the layout
 constexpr int kLineStep = 20;                 // pixels per arrow click or wheel notch / 3
+constexpr int kNotch = 120;                   // angle delta of one wheel notch
 
 } // namespace
 
 GraphArea::GraphArea(QWidget* parent) : QAbstractScrollArea(parent), contentHeight_(kInitialHeight)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setTracking(true);
     verticalScrollBar()->setSingleStep(kLineStep);
+    horizontalScrollBar()->setTracking(true);
+    horizontalScrollBar()->setSingleStep(kLineStep);
     viewport()->setObjectName(QStringLiteral("MainPaint"));
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(true);
@@ -42,12 +46,27 @@ std::int32_t GraphArea::ScrollOffset() const
     return verticalScrollBar()->value();
 }
 
+std::int32_t GraphArea::HorizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+void GraphArea::SetLineStep(std::int32_t pixels)
+{
+    verticalScrollBar()->setSingleStep(std::max(pixels, 1));
+}
+
 void GraphArea::UpdateScrollRange()
 {
     const std::int32_t visible = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(visible, 1));
     bar->setRange(0, std::max<std::int32_t>(contentHeight_ - visible, 0));
+
+    const std::int32_t visibleWidth = viewport()->width();
+    QScrollBar* across = horizontalScrollBar();
+    across->setPageStep(std::max(visibleWidth, 1));
+    across->setRange(0, std::max<std::int32_t>(kContentWidth - visibleWidth, 0));
 }
 
 void GraphArea::resizeEvent(QResizeEvent* event)
@@ -62,19 +81,41 @@ void GraphArea::scrollContentsBy(int dx, int dy)
     viewport()->scroll(dx, dy);
 }
 
+void GraphArea::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        scanWheelDelta_ = 0;
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // Some platforms turn a Shift+wheel turn into a sideways one.
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if ((delta > 0) != (scanWheelDelta_ > 0))
+        scanWheelDelta_ = 0;
+    scanWheelDelta_ += delta;
+    // Turning towards the user (a negative delta) goes on to later scans, as scrolling down does.
+    const int steps = -(scanWheelDelta_ / kNotch);
+    scanWheelDelta_ %= kNotch;
+    if (steps != 0 && OnScanStep)
+        OnScanStep(steps);
+}
+
 void GraphArea::paintEvent(QPaintEvent* event)
 {
     if (!OnPaint)
         return;
     const std::int64_t offset = ScrollOffset();
+    const std::int32_t across = HorizontalOffset();
     const QRect dirty = event->rect();
     // The part of the dirty area that lies on the content, in graph-area coordinates.
     const std::int64_t top = dirty.top() + offset;
     const std::int64_t bottom = std::min<std::int64_t>(dirty.bottom() + 1 + offset, contentHeight_);
     if (dirty.isEmpty() || top >= bottom)
         return;
-    const ClipRect clip{dirty.left(), static_cast<std::int32_t>(top),
-                        dirty.right() + 1, static_cast<std::int32_t>(bottom)};
+    const ClipRect clip{dirty.left() + across, static_cast<std::int32_t>(top),
+                        dirty.right() + 1 + across, static_cast<std::int32_t>(bottom)};
 
     std::optional<QString> failure;
     {
@@ -84,7 +125,7 @@ void GraphArea::paintEvent(QPaintEvent* event)
         painter.setClipRect(QRect(dirty.left(), dirty.top(), dirty.width(),
                                   static_cast<int>(bottom - top)));
         try {
-            OnPaint(painter, QPoint(0, static_cast<int>(offset)), clip);
+            OnPaint(painter, QPoint(across, static_cast<int>(offset)), clip);
         } catch (...) {
             failure = ErrorMessage(std::current_exception());
         }

@@ -13,12 +13,16 @@ class QPainter;
 
 namespace orvalis {
 
-// The scroll box DrawScroll with its paint box MainPaint: a vertically scrolling view
-// onto a graph area as wide as the view and ContentHeight() pixels high, which may be
-// up to 2^31 - 1 pixels and so is never a widget of its own. The viewport is the
-// visible part of MainPaint; below the content it shows the background.
+// The scroll box DrawScroll with its paint box MainPaint: a scrolling view onto a graph
+// area kContentWidth pixels wide (at least as wide as the view) and ContentHeight()
+// pixels high, which may be up to 2^31 - 1 pixels and so is never a widget of its own.
+// The viewport is the visible part of MainPaint; below the content it shows the
+// background. It scrolls sideways when the view is narrower than the content.
 class GraphArea : public QAbstractScrollArea {
 public:
+    // The three columns and their margins.
+    static constexpr std::int32_t kContentWidth = 800;
+
     // Paints the part of the graph area given by clip (graph-area coordinates,
     // Right and Bottom exclusive) with painter, which draws at -origin.
     using PaintHandler =
@@ -31,6 +35,15 @@ public:
     void SetContentHeight(std::int32_t height);
     // The graph-area y of the viewport's top row.
     std::int32_t ScrollOffset() const;
+    // The graph-area x of the viewport's left column.
+    std::int32_t HorizontalOffset() const;
+    // Pixels per arrow key press; a wheel notch scrolls the platform's wheel lines
+    // (3 by default) of these, at most a page. Values below 1 count as 1.
+    void SetLineStep(std::int32_t pixels);
+
+    // Ctrl or Shift with the wheel: steps scans instead of scrolling, +1 per notch
+    // towards the user (later scans), -1 per notch away.
+    std::function<void(int steps)> OnScanStep;
 
     // MainPaintPaint. An error it raises ends that paint and is reported once, after
     // the paint; the same error again is not reported until ResetPaintErrors().
@@ -42,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void UpdateScrollRange();
@@ -49,6 +63,7 @@ private:
 
     std::int32_t contentHeight_;
     std::optional<QString> lastPaintError_;
+    int scanWheelDelta_ = 0;  // eighths of a degree not yet turned into a scan step
 };
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include "GraphArea.h"
 #include "ScanBitmaps.h"
 #include "ScanTrackBar.h"
+#include "WindowPlacement.h"
 #include "ui_MainUnit.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,11 @@ TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const ClipRect& clip) {
         MainPaintPaint(painter, origin, clip);
     };
+    ui_->DrawScroll->OnScanStep = [this](int steps) {
+        ScanTrackBar& bar = *ui_->tbScanToGraph;
+        const std::int64_t wanted = std::int64_t(bar.Position()) + steps;
+        bar.SetPosition(std::int32_t(std::clamp<std::int64_t>(wanted, bar.Min(), bar.Max())));
+    };
     FormCreate();
 }
 
@@ -84,6 +91,9 @@ void TMainForm::FormCreate()
                 LoadChannelSet(sender, files);
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
+                // A failed load requests no repaint, yet it may have renamed, refilled or
+                // removed strips: show what the store now holds.
+                RequestRepaint();
                 ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
             }
         };
@@ -124,6 +134,15 @@ void TMainForm::RequestRepaint()
 void TMainForm::SetGraphHeight(std::int32_t height)
 {
     ui_->DrawScroll->SetContentHeight(height);
+    // One line of the graph area is one strip: arrows step a channel, a wheel notch three.
+    const std::int64_t pitch = std::int64_t(store_.MaxSpan) + LabelBandHeight() + 8;
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    ui_->DrawScroll->SetLineStep(std::int32_t(std::min(pitch, kLargest)));
+}
+
+std::int32_t TMainForm::LabelBandHeight()
+{
+    return orvalis::LabelBandHeight(*graphBitmap_);
 }
 
 void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const ClipRect& clip)
@@ -155,12 +174,32 @@ void TMainForm::ShowHeader()
 
 void TMainForm::CenterOnScreen()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    PlaceOnScreen();
+    // The frame's own size is known once the window is shown: place it again then.
+    placeWhenShown_ = !isVisible();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (placeWhenShown_) {
+        placeWhenShown_ = false;
+        PlaceOnScreen();
+    }
+}
+
+void TMainForm::PlaceOnScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
         return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QSize border = frame.size() - client.size();
+    const QRect placed = CentredInside(frame.size(), shownOn->availableGeometry());
+    if (placed.size() != frame.size())
+        resize(placed.size() - border);
+    move(placed.topLeft());
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event)

@@ -42,8 +42,10 @@ public:
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override;
     void SetGraphHeight(std::int32_t height) override;
+    std::int32_t LabelBandHeight() override;
 
-    // Places the window in the middle of its screen's available area.
+    // Places the window in the middle of its screen's available area, its frame wholly
+    // inside it: a window larger than that area is first made as small as the area.
     void CenterOnScreen();
 
     QWidget* DropPanel() const;
@@ -58,6 +60,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -68,12 +71,14 @@ private:
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
+    void PlaceOnScreen();
 
     std::unique_ptr<Ui::MainForm> ui_;
     ChannelStore& store_;
     std::unique_ptr<TScanBitmap> graphBitmap_;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     QString header_;
+    bool placeWhenShown_ = false;
 };
 
 } // namespace orvalis

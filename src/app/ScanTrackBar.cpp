@@ -1,6 +1,8 @@
 #include "ScanTrackBar.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
 namespace orvalis {
 
@@ -38,6 +40,31 @@ void ScanTrackBar::SetMax(std::int32_t m)
 void ScanTrackBar::SetPosition(std::int32_t p)
 {
     model_.SetPosition(p);
+}
+
+// As on a trackbar and in any paged view, Page Down, Down and the wheel turned towards
+// the user go on to later scans; Page Up, Up and the wheel turned away go back.
+void ScanTrackBar::keyPressEvent(QKeyEvent* event)
+{
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_PageDown: action = SliderPageStepAdd; break;
+    case Qt::Key_PageUp: action = SliderPageStepSub; break;
+    case Qt::Key_Down: action = SliderSingleStepAdd; break;
+    case Qt::Key_Up: action = SliderSingleStepSub; break;
+    default: QSlider::keyPressEvent(event); return;
+    }
+    triggerAction(action);
+    event->accept();
+}
+
+void ScanTrackBar::wheelEvent(QWheelEvent* event)
+{
+    QWheelEvent turned(event->position(), event->globalPosition(), -event->pixelDelta(),
+                       -event->angleDelta(), event->buttons(), event->modifiers(),
+                       event->phase(), event->inverted(), event->source());
+    QSlider::wheelEvent(&turned);
+    event->setAccepted(turned.isAccepted());
 }
 
 void ScanTrackBar::ShowModel()

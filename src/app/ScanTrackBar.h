@@ -29,6 +29,10 @@ public:
     // Runs once per change of Position(), by the user or by the program.
     std::function<void()> OnChange;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     void ShowModel();
 

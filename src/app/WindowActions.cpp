@@ -20,7 +20,6 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -194,7 +193,7 @@ QString WindowActions::ReadoutAt(QPoint viewPoint) const
     const GraphArea& area = *window_.DrawScroll();
     if (!area.viewport()->rect().contains(viewPoint))
         return {};
-    const std::int64_t x = std::int64_t(viewPoint.x()) + area.horizontalScrollBar()->value();
+    const std::int64_t x = std::int64_t(viewPoint.x()) + area.HorizontalOffset();
     const std::int64_t y = std::int64_t(viewPoint.y()) + area.ScrollOffset();
     if (y >= area.ContentHeight())
         return {};

@@ -135,7 +135,9 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
             store.MaxSpan = std::max<std::int32_t>(store.MaxSpan, channel.Span);
     }
     host.RequestRepaint();
-    host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, CheckedAdd(store.MaxSpan, 8)), 16));
+    // Strips advance by MaxSpan + B + 8: counting without B would cut off the last ones.
+    const std::int32_t pitch = CheckedAdd(CheckedAdd(store.MaxSpan, host.LabelBandHeight()), 8);
+    host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, pitch), 16));
 }
 
 void LoadSeries(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,

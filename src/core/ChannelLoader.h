@@ -19,11 +19,15 @@ public:
     virtual void RequestRepaint() = 0;
     // Give the graph area a new height in pixels.
     virtual void SetGraphHeight(std::int32_t height) = 0;
+    // Rows of the label band that the painter adds to every strip, so that the height
+    // covers the last strip whole; 0 for a host that paints no strips.
+    virtual std::int32_t LabelBandHeight() { return 0; }
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range
 // rangeIndex of the store (channels 0, 1, 2, ... up to the first missing file),
-// then recomputes MaxSpan, requests a repaint and sets the graph height.
+// then recomputes MaxSpan, requests a repaint and sets the graph height:
+// MaxCount x (MaxSpan + host.LabelBandHeight() + 8) + 16 pixels.
 // Errors (their exact texts): "List index out of bounds (0)" for an empty list;
 // "Cannot open file <name>"; "'<line>' is not a valid integer value";
 // "Range check error" (value outside 0..65535, empty file, bad range index);

@@ -168,6 +168,21 @@ void TScanCanvas::TextOut(int x, int y, const QString& text)
     });
 }
 
+void TScanCanvas::TextOutTo(QPainter& dest, int x, int y, const QString& text)
+{
+    const QFont& font = Font();
+    const QFontMetrics metrics(font);
+    // Laid out anew rather than from the cache: a layout prepared for the bitmap's
+    // resolution would be prepared again for every other resolution.
+    dest.save();
+    dest.fillRect(QRect(x, y, metrics.horizontalAdvance(text), TextHeight(text)),
+                  ToQColor(brushColor_));
+    dest.setFont(font);
+    dest.setPen(ToQColor(fontColor_));
+    dest.drawText(QPoint(x, y + metrics.ascent()), text);
+    dest.restore();
+}
+
 TScanBitmap::TScanBitmap() = default;
 
 TScanBitmap::~TScanBitmap() = default;

@@ -53,6 +53,10 @@ public:
     // Text with its top-left at (x, y) in the font colour; its character cells filled
     // with the brush.
     void TextOut(int x, int y, const QString& text);
+    // As TextOut, but onto dest at (x, y) of its logical pixels and at dest's own
+    // resolution: on a device of two pixels per logical pixel the glyphs are drawn
+    // with all four. dest's state is left as it was.
+    void TextOutTo(QPainter& dest, int x, int y, const QString& text);
 
 private:
     // A text laid out once in the current font, with its advance width in pixels.

@@ -103,6 +103,12 @@ QString HeaderLine(const TGraphData& channel, std::int32_t j, std::int32_t scan)
     return line;
 }
 
+bool FinerThanLogical(const QPainter& target)
+{
+    const QPaintDevice* device = target.device();
+    return device && device->devicePixelRatio() > 1;
+}
+
 QString StripLabel(const TGraphData& channel)
 {
     return QFile::decodeName(QByteArray::fromStdString(channel.FileName)) +
@@ -152,7 +158,8 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
             canvas.FillRows(std::int32_t(band.top), std::int32_t(band.bottom - band.top));
             PlotScan(bitmap, channel, scan, B, band);
             header += HeaderLine(channel, static_cast<std::int32_t>(j), scan);
-            canvas.TextOut(2, 2, StripLabel(channel));
+            const QString label = StripLabel(channel);
+            canvas.TextOut(2, 2, label);
             const std::int64_t destX = std::int64_t(left) - origin.x();
             const std::int64_t destY = std::int64_t(top) - origin.y();
             // A strip whose place on the target is beyond 32 bits cannot be seen there.
@@ -160,6 +167,10 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& cl
                 continue;
             bitmap.DrawRowsTo(target, std::int32_t(destX), std::int32_t(destY),
                               std::int32_t(band.top), std::int32_t(band.bottom - band.top));
+            // The copy enlarges every pixel on a finer device, the label's too: draw the
+            // label again there at the device's resolution. Samples keep their pixels.
+            if (FinerThanLogical(target))
+                canvas.TextOutTo(target, std::int32_t(destX) + 2, std::int32_t(destY) + 2, label);
         }
     }
 }

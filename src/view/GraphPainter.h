@@ -36,7 +36,8 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 // Only the strip rows that the target can show (its device, its clip) are filled,
 // plotted and copied; with a transform beyond a translation, or a device other than
 // an image, pixmap or widget, whole strips are. The bitmap still takes every strip's
-// size in turn. Raises EIntOverflow on layout overflow; strips copied before and
+// size in turn. On a device of more than one pixel per logical pixel the strips are
+// enlarged pixel for pixel, but their labels are drawn at the device's resolution. Raises EIntOverflow on layout overflow; strips copied before and
 // the header lines added before stay.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const ClipRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);

@@ -142,6 +142,46 @@ TEST(DropPanelDragTest, AcceptsFilesAsCopyOnly)
     }
 }
 
+// While files are dragged over it the target shows its face in the highlight colour,
+// and only then; text it would not take leaves it as it is.
+TEST(DropPanelDragTest, HighlightsWhileFilesAreDraggedOverIt)
+{
+    TDropPanel panel;
+    panel.resize(256, 32);
+    panel.SetCaption("Range A");
+    const QRgb face = panel.palette().color(QPalette::Window).rgb();
+    const QRgb highlight = panel.palette().color(QPalette::Highlight).rgb();
+    ASSERT_NE(face, highlight);
+    const auto faceShown = [&] {
+        QImage image(panel.size(), QImage::Format_RGB32);
+        panel.render(&image);
+        return image.pixel(6, 6);
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/d/run0.txt")});
+    QMimeData text;
+    text.setText("run0.txt");
+
+    QDragEnterEvent enterText(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &enterText);
+    EXPECT_FALSE(panel.Highlighted());
+    EXPECT_EQ(faceShown(), face);
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &enter);
+    EXPECT_TRUE(panel.Highlighted());
+    EXPECT_EQ(faceShown(), highlight);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&panel, &leave);
+    EXPECT_FALSE(panel.Highlighted());
+    EXPECT_EQ(faceShown(), face);
+
+    test::DropPaths(panel, {"/d/run0.txt"});
+    EXPECT_FALSE(panel.Highlighted()) << "still highlighted after the drop";
+    EXPECT_EQ(faceShown(), face);
+}
+
 // Rows and columns where the caption put pixels of another colour than the panel's.
 struct InkBounds {
     int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;

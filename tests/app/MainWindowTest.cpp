@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace orvalis {
 namespace {
@@ -164,7 +166,8 @@ TEST_F(MainWindowTest, DropLoadsTheSeriesOfTheFirstPathIntoThatTargetsRange)
     EXPECT_EQ(Range(1)[0].FileName, "run0.txt");
     EXPECT_EQ(Range(1)[2].FileName, "run2.txt");
     EXPECT_EQ(Target(1).DropFiles(), (QStringList{folder.Path("run2.txt"), other}));
-    EXPECT_EQ(window.DrawScroll()->ContentHeight(), 3 * (store.MaxSpan + 8) + 16);
+    EXPECT_EQ(window.DrawScroll()->ContentHeight(),
+              3 * (store.MaxSpan + LabelBandHeight(*window.GraphBitmap()) + 8) + 16);
 }
 
 TEST_F(MainWindowTest, SecondDropReplacesTheRange)
@@ -233,6 +236,26 @@ TEST_F(MainWindowTest, LoadErrorsReachTheErrorBoxAndTheWindowGoesOn)
         << window.HeaderText().toStdString();
 }
 
+// A drop that fails after replacing channel 0 and removing channel 2 asks for no repaint
+// of its own; the picture still shows what the store holds once the event loop runs.
+TEST_F(MainWindowTest, FailedDropRepaintsWhatTheStoreHolds)
+{
+    test::DropPaths(Target(0), {folder.WriteSeries("good", 3, 300)});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.HeaderText().count("\r\nCH"), 3);
+
+    folder.WriteLines("bad0.txt", {"20", "40"});
+    folder.WriteLines("bad1.txt", {"5", "x"});
+    test::DropPaths(Target(0), {folder.Path("bad0.txt")});
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(errors.messages, QStringList{"'x' is not a valid integer value"});
+    ASSERT_EQ(Range(0).size(), 2u);
+    const QString header = window.HeaderText();
+    EXPECT_EQ(header.count("\r\nCH"), 2) << header.toStdString();
+    EXPECT_TRUE(header.contains("CH0 baseline:20 DataSpan:20")) << header.toStdString();
+}
+
 TEST_F(MainWindowTest, LoweredMaximumMovesTheScanAndPaintsDuringTheLoad)
 {
     window.tbScanToGraph()->SetPosition(40);
@@ -261,8 +284,21 @@ TEST_F(MainWindowTest, ShortSeriesLeavesTheMaximumAlone)
     EXPECT_EQ(window.tbScanToGraph()->Position(), 40);
 }
 
+// Whether some dpr x dpr block of device pixels inside the logical rectangle `logical`
+// holds more than one colour: drawn at the device's resolution, not enlarged.
+bool HasDeviceDetail(const QImage& shot, const QRect& logical, int dpr)
+{
+    for (int y = logical.top(); y <= logical.bottom(); ++y)
+        for (int x = logical.left(); x <= logical.right(); ++x)
+            for (int d = 1; d < dpr * dpr; ++d)
+                if (shot.pixel(x * dpr + d % dpr, y * dpr + d / dpr) != shot.pixel(x * dpr, y * dpr))
+                    return true;
+    return false;
+}
+
 // The window's graph area shows what the painter draws headless, pixel for pixel,
-// each logical pixel as a uniform block of device pixels whatever the screen's scale.
+// each logical pixel as a uniform block of device pixels whatever the screen's scale;
+// only the strip labels are drawn at the screen's resolution, sharp.
 TEST_F(MainWindowTest, StripsKeepTheirPixelsAtAnyDevicePixelRatio)
 {
     test::DropPaths(Target(0), {folder.WriteSeries("dpr", 2, 600)});
@@ -281,26 +317,54 @@ TEST_F(MainWindowTest, StripsKeepTheirPixelsAtAnyDevicePixelRatio)
 
     QImage reference(view->size(), QImage::Format_RGB32);
     reference.fill(view->palette().color(QPalette::Window));
+    TScanBitmap bitmap;
+    bitmap.Canvas().SetBrushColor(clBlack);
     {
         QPainter painter(&reference);
         painter.setClipRect(0, 0, reference.width(), window.DrawScroll()->ContentHeight());
-        TScanBitmap bitmap;
-        bitmap.Canvas().SetBrushColor(clBlack);
         QString header;
         PaintGraph(store, 1, ClipRect{}, painter, QPoint(0, 0), bitmap, header);
     }
 
+    // The label cells of the three strips, in graph-area pixels.
+    const int B = LabelBandHeight(bitmap);
+    const QFontMetrics metrics(bitmap.Canvas().Font());
+    std::vector<QRect> labels;
+    for (int r = 0; r < 3; ++r)
+        for (std::size_t j = 0; j < Range(r).size(); ++j) {
+            const TGraphData& channel = Range(r)[j];
+            const QString text = QString::fromStdString(channel.FileName) + ", span=" +
+                                 QString::number(channel.Span);
+            labels.emplace_back(8 + 264 * r + 2, 8 + int(j) * (store.MaxSpan + B + 8) + 2,
+                                metrics.horizontalAdvance(text), B - 2);
+        }
+    ASSERT_EQ(labels.size(), 3u);
+    const auto inLabel = [&](int x, int y) {
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](const QRect& label) { return label.contains(x, y); });
+    };
+
     int mismatches = 0;
     for (int y = 0; y < reference.height(); ++y)
-        for (int x = 0; x < reference.width(); ++x)
+        for (int x = 0; x < reference.width(); ++x) {
+            if (dpr > 1 && inLabel(x, y))
+                continue;
             for (int dy = 0; dy < dpr; ++dy)
                 for (int dx = 0; dx < dpr; ++dx)
                     if (shot.pixel(x * dpr + dx, y * dpr + dy) != reference.pixel(x, y))
                         ++mismatches;
+        }
     EXPECT_EQ(mismatches, 0);
     if (mismatches) {
         shot.save("dpr-window.png");
         reference.save("dpr-reference.png");
+    }
+    if (dpr > 1) {
+        for (const QRect& label : labels)
+            EXPECT_TRUE(HasDeviceDetail(shot, label, dpr))
+                << "label at " << label.x() << "," << label.y() << " is enlarged, not sharp";
+        const QImage header = window.lbHeaderData()->grab().toImage();
+        EXPECT_TRUE(HasDeviceDetail(header, QRect(0, 0, 200, 20), dpr)) << "header enlarged";
     }
 }
 

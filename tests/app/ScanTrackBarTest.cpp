@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,13 @@ TEST_F(ScanTrackBarTest, KeysStepThePosition)
 {
     bar.SetPosition(10);
     changes.clear();
+    // As on a trackbar and in any paged view: down the page is on to later scans.
     static const KeyCase cases[] = {
-        {"right", Qt::Key_Right, 11},   {"left", Qt::Key_Left, 10},
-        {"page up", Qt::Key_PageUp, 12}, {"page down", Qt::Key_PageDown, 10},
-        {"end", Qt::Key_End, 118},      {"home", Qt::Key_Home, 0},
-        {"left at zero", Qt::Key_Left, 0},
+        {"right", Qt::Key_Right, 11},        {"left", Qt::Key_Left, 10},
+        {"page down", Qt::Key_PageDown, 12}, {"page up", Qt::Key_PageUp, 10},
+        {"down", Qt::Key_Down, 11},          {"up", Qt::Key_Up, 10},
+        {"end", Qt::Key_End, 118},           {"home", Qt::Key_Home, 0},
+        {"left at zero", Qt::Key_Left, 0},   {"page up at zero", Qt::Key_PageUp, 0},
     };
     std::size_t expectedChanges = 0;
     int last = 10;
@@ -117,6 +120,22 @@ TEST_F(ScanTrackBarTest, KeysStepThePosition)
         last = c.expectedPosition;
         EXPECT_EQ(changes.size(), expectedChanges) << c.name << ": one change per move";
     }
+}
+
+TEST_F(ScanTrackBarTest, WheelTowardsTheUserGoesToLaterScans)
+{
+    bar.SetPosition(10);
+    const auto turn = [&](int notches) {
+        const QPointF at(5, 5);
+        QWheelEvent wheel(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&bar, &wheel);
+    };
+    turn(-1);
+    EXPECT_GT(bar.Position(), 10);
+    const int later = bar.Position();
+    turn(1);
+    EXPECT_LT(bar.Position(), later);
 }
 
 TEST_F(ScanTrackBarTest, DraggingFollowsWhileTheThumbMoves)

@@ -296,6 +296,13 @@ TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
     for (const auto& c : cases)
         EXPECT_EQ(actions.ReadoutAt(c.graphPoint - QPoint(0, 30)), c.text)
             << c.name;
+    // Scrolled sideways, the view's x is that much left of the graph area's.
+    area().horizontalScrollBar()->setValue(area().horizontalScrollBar()->maximum());
+    const int across = area().HorizontalOffset();
+    ASSERT_GT(across, 0) << "the vertical scroll bar narrows the view below 800 pixels";
+    EXPECT_EQ(actions.ReadoutAt(QPoint(8 + 10 - across, top1 - 30)), a1Text);
+    area().horizontalScrollBar()->setValue(0);
+
     const QString b0 = actions.ReadoutAt(QPoint(272 + 7, 8 + 40 - 30));
     EXPECT_TRUE(b0.startsWith("b0.txt\nsample 519: ")) << b0.toStdString();
 

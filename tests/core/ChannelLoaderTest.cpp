@@ -201,6 +201,33 @@ TEST(LoadChannelSet, MaxSpanAndHeightCoverAllRanges)
     EXPECT_EQ(host.Height, 5 * 18 + 16);
 }
 
+// Strips advance by MaxSpan + B + 8, B the painter's label band: the height leaves room
+// for all of them, the last strip included.
+TEST(LoadChannelSet, HeightCountsTheLabelBandOfEveryStrip)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        std::int32_t band;
+        std::int32_t height;
+    };
+    static const Case cases[] = {
+        {"no band", 3, 0, 3 * 108 + 16},
+        {"band of 12", 3, 12, 3 * 120 + 16},
+        {"40 channels", 40, 13, 40 * 121 + 16},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (int n = 0; n < c.channels; ++n)
+            dir.WriteSamples("s" + std::to_string(n) + ".txt", {5, 105});
+        ChannelStore store;
+        RecordingHost host;
+        host.LabelBand = c.band;
+        LoadChannelSet(store, host, 1, {dir.Path("s0.txt")});
+        EXPECT_EQ(host.Height, c.height) << c.name;
+    }
+}
+
 TEST(LoadChannelSet, SeriesWithoutChannelZeroKeepsTheRangeAndFinishesTheDrop)
 {
     TempDir dir;

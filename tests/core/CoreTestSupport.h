@@ -83,11 +83,13 @@ public:
         Calls.push_back("SetGraphHeight " + std::to_string(height));
         Height = height;
     }
+    std::int32_t LabelBandHeight() override { return LabelBand; }
 
     ScanSelector Selector;
     std::function<void()> OnChange;
     std::vector<std::string> Calls;
     std::int32_t Height = 185;
+    std::int32_t LabelBand = 0;
 };
 
 // The message of the error that fn raises, or "" when it raises none.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,28 @@ TEST(LoaderFailure, HeightOverflowKeepsTheHeightButFinishesTheStore)
     EXPECT_EQ(store.MaxSpan, 65535);
     EXPECT_EQ(host.Calls.back(), "RequestRepaint");
     EXPECT_EQ(host.Height, 2147450868);
+}
+
+// The label band counts in the same checked arithmetic: one channel of span 0 whose
+// height is exactly 2^31 - 1 with it, and one pixel more.
+TEST(LoaderFailure, HeightOverflowCountsTheLabelBand)
+{
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+    TempDir dir;
+    dir.Write("one0.txt", "1");
+    ChannelStore store;
+    RecordingHost host;
+    host.LabelBand = kLargest - 16 - 8;
+    LoadChannelSet(store, host, 0, {dir.Path("one0.txt")});
+    EXPECT_EQ(host.Height, kLargest);
+
+    host.LabelBand += 1;
+    host.Calls.clear();
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 1, {dir.Path("one0.txt")}); }),
+              "Integer overflow");
+    EXPECT_EQ(store.GraphData[1].size(), 1u);
+    EXPECT_EQ(host.Calls.back(), "RequestRepaint");
+    EXPECT_EQ(host.Height, kLargest);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

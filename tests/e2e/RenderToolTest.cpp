@@ -1,4 +1,6 @@
+#include "GraphPainter.h"
 #include "RenderRun.h"
+#include "ScanBitmaps.h"
 #include "SeriesFolder.h"
 
 #include <QDir>
@@ -38,6 +40,19 @@ QJsonObject State(int max, int position, int graphHeight, int maxSpan, const QJs
             {"errors", QJsonArray::fromStringList(errors)}};
 }
 
+// The painter's label band B, from the same fonts as the tool's.
+int Band()
+{
+    TScanBitmap bitmap;
+    return LabelBandHeight(bitmap);
+}
+
+// The graph area's height: strips advance by MaxSpan + B + 8.
+int GraphHeight(int channels, int maxSpan)
+{
+    return channels * (maxSpan + Band() + 8) + 16;
+}
+
 // Scan 0 runs through every value 10..70: baseline 10, span 60.
 template <class Case>
 std::string CaseName(const testing::TestParamInfo<Case>& row)
@@ -72,7 +87,7 @@ TEST(RenderTool, NormalLoadGivesTheDocumentedState)
         QJsonArray{}};
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.Json(), State(1, 0, 2 * (60 + 8) + 16, 60, ranges, header, {}));
+    EXPECT_EQ(run.Json(), State(1, 0, GraphHeight(2, 60), 60, ranges, header, {}));
 
     const RenderRun plain = RunRender({"--range-a", runA, "--range-b", mixed});
     EXPECT_EQ(plain.exitCode, 0);
@@ -186,7 +201,7 @@ TEST_P(LoaderFailureTest, LeavesStateReportsMessageAndFails)
     EXPECT_EQ(state["errors"].toArray(), QJsonArray{message});
     EXPECT_EQ(state["ranges"].toArray(), (QJsonArray{rangeA, QJsonArray{}, QJsonArray{}}));
     EXPECT_EQ(state["maxSpan"].toInt(), 60);
-    EXPECT_EQ(state["graphHeight"].toInt(), 3 * (60 + 8) + 16);
+    EXPECT_EQ(state["graphHeight"].toInt(), GraphHeight(3, 60));
     EXPECT_EQ(state["scanSelector"].toObject(), (QJsonObject{{"max", 0}, {"position", 0}}));
     EXPECT_EQ(state["header"][0].toString(), "Scan 0");
     EXPECT_EQ(state["header"][1].toString(), "CH0 baseline:20 DataSpan:20");
@@ -231,7 +246,7 @@ TEST_P(NoChannelZeroTest, KeepsTheRangeAndIsNoFailure)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(state["ranges"][0].toArray().size(), 3);
     EXPECT_EQ(state["ranges"][1].toArray().size(), 0);
-    EXPECT_EQ(state["graphHeight"].toInt(), 3 * (60 + 8) + 16);
+    EXPECT_EQ(state["graphHeight"].toInt(), GraphHeight(3, 60));
 }
 
 const NoChannelZeroCase kNoChannelZeroCases[] = {
@@ -324,7 +339,7 @@ TEST(RenderTool, PngShowsStripsPointsAndGapsOnTheWindowBackground)
     const RenderRun run = RunRender({"--range-a", a, "--range-b", b, "--png", png, "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const int height = run.Json()["graphHeight"].toInt();
-    EXPECT_EQ(height, 2 * (49 + 8) + 16);
+    EXPECT_EQ(height, GraphHeight(2, 49));
 
     QImage image(png);
     ASSERT_FALSE(image.isNull());
@@ -332,6 +347,7 @@ TEST(RenderTool, PngShowsStripsPointsAndGapsOnTheWindowBackground)
     const QRgb background = BackgroundColour();
     const int band = LabelBand(image, 8 + 250, 8, 49);
     ASSERT_GT(band, 2);
+    EXPECT_EQ(band, Band());
 
     // Sample i lies on row (DataSpan - 1) - (v - Baseline) + B of its strip.
     const int pointRow = 8 + 48 + band;  // i = 150: v = 10
@@ -359,6 +375,34 @@ TEST(RenderTool, PngShowsStripsPointsAndGapsOnTheWindowBackground)
         EXPECT_EQ(image.pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
 }
 
+// Every strip of a long range is in the picture, the last one whole with its gap below.
+TEST(RenderTool, PngHoldsTheLastStripOfFortyChannels)
+{
+    SeriesFolder folder;
+    const QString a = folder.WriteSeries("a", 40, 300, [](int, int i) { return 100 + i % 101; });
+    const QString png = folder.Path("graph.png");
+
+    const RenderRun run = RunRender({"--range-a", a, "--png", png, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage image(png);
+    ASSERT_EQ(image.height(), GraphHeight(40, 100));
+
+    // Column 8 + 255 of each strip is black but for one point: count the strips there.
+    const int x = 8 + 255;
+    int strips = 0;
+    int lastBottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const bool inStrip = image.pixel(x, y) != BackgroundColour();
+        if (inStrip && (y == 0 || image.pixel(x, y - 1) == BackgroundColour()))
+            ++strips;
+        if (inStrip)
+            lastBottom = y;
+    }
+    EXPECT_EQ(strips, 40);
+    EXPECT_EQ(lastBottom, 8 + 39 * (100 + Band() + 8) + 100 + Band());
+    EXPECT_EQ(image.height() - 1 - lastBottom, 8 + 7);
+}
+
 TEST(RenderTool, PngThatCannotBeWrittenIsAnError)
 {
     const QString png = "/nonexistent-folder/graph.png";
@@ -381,7 +425,7 @@ TEST(RenderTool, PngTooLargeForMemoryIsAnErrorNotACrash)
 
     const RenderRun run = RunRender({"--range-a", tall, "--png", png, "--json"}, 1536ull << 20);
 
-    const int height = 16 * (65535 + 8) + 16;
+    const int height = GraphHeight(16, 65535);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.ErrLines(),
               QStringList{QString("Cannot allocate an image of 800 x %1 pixels").arg(height)});
