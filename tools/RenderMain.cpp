@@ -13,6 +13,7 @@
 #include <QPalette>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,15 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
     }
 }
 
-// The final paint, for the header text; the picture is painted by its writer.
-void PaintFinal(RenderSession& session)
+// The final paint, onto a scratch surface: it yields the header text. The picture is
+// painted again, band by band, as it is written. False when the paint failed.
+bool PaintFinal(RenderSession& session, const std::vector<std::string>& errors)
 {
+    const std::size_t before = errors.size();
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
     session.PaintWhole(painter);
+    return errors.size() == before;
 }
 
 void SavePicture(const RenderSession& session, const std::string& path,
@@ -102,8 +106,8 @@ int main(int argc, char** argv)
     RenderSession session(report);
     RunActions(session, options.actions);
 
-    PaintFinal(session);
-    if (options.pngPath)
+    // A paint that failed would fail the same way on the picture: its error stands alone.
+    if (PaintFinal(session, errors) && options.pngPath)
         SavePicture(session, *options.pngPath, report);
 
     PrintState(session, options.json, errors);

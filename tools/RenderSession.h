@@ -20,7 +20,6 @@ namespace orvalis {
 // Every error ends its action only; it is handed to the error sink and the session goes on.
 class RenderSession : public LoaderHost {
 public:
-    static constexpr std::int32_t kGraphWidth = 800;          // pixels, at the designed window size
     static constexpr std::int32_t kInitialGraphHeight = 185;  // pixels
 
     using ErrorSink = std::function<void(const std::string& message)>;

@@ -2,15 +2,11 @@
 
 #include "Errors.h"
 #include "GraphPainter.h"
+#include "ReplacedFile.h"
 #include "ScanBitmaps.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
-#include <QString>
 
 #include <algorithm>
 
@@ -18,48 +14,62 @@ namespace orvalis {
 
 namespace {
 
-constexpr int kPictureWidth = 800;  // the graph area at the designed window size
-
-QImage PaintPicture(const ChannelStore& store, std::int32_t scan, std::int32_t height,
-                    QRgb background)
+// Rows [top, top + rows) of the graph area, painted onto `band` as they are on the whole area.
+void PaintBand(const ChannelStore& store, std::int32_t scan, QImage& band, QRgb background,
+               std::int32_t top, std::int32_t rows)
 {
-    QImage picture(kPictureWidth, std::max<std::int32_t>(height, 0), QImage::Format_RGB32);
-    if (picture.isNull() && height > 0)
-        throw Exception("Cannot allocate an image of " + std::to_string(kPictureWidth) + " x " +
-                        std::to_string(height) + " pixels");
-    picture.fill(background);
-    if (picture.isNull())
-        return picture;
+    band.fill(background);
+    // A strip bitmap is as tall as its strip (a full-span one 67 MB), though a band uses
+    // only its own rows of it; a bitmap per band lets those pages go with the band.
     TScanBitmap bitmap;
     bitmap.Canvas().SetBrushColor(clBlack);
-    bitmap.SetSize(256, 256);
-    QString header;
-    QPainter painter(&picture);
-    PaintGraph(store, scan, ClipRect{}, painter, QPoint(0, 0), bitmap, header);
-    return picture;
+    QString header;  // the whole area's header comes from one paint, not from bands
+    QPainter painter(&band);
+    PaintGraph(store, scan, ClipRect{0, top, kGraphWidth, top + rows}, painter, QPoint(0, top),
+               bitmap, header);
+}
+
+void WriteBands(const ChannelStore& store, std::int32_t scan, std::int32_t height,
+                QRgb background, ReplacedFile& file, std::int32_t bandRows,
+                const PngEncoding& encoding)
+{
+    PngRowWriter png(file, kGraphWidth, height, encoding);
+    QImage band(kGraphWidth, std::min(bandRows, height), QImage::Format_RGB32);
+    if (band.isNull())
+        throw EOutOfMemory();
+    for (std::int32_t top = 0; top < height;) {
+        const std::int32_t rows = std::min(bandRows, height - top);
+        PaintBand(store, scan, band, background, top, rows);
+        png.WriteRows(reinterpret_cast<const std::uint32_t*>(band.constBits()),
+                      band.bytesPerLine() / 4, rows);
+        top += rows;
+    }
+    png.Finish();
 }
 
 } // namespace
 
 void SaveGraphPicture(const ChannelStore& store, std::int32_t scan, std::int32_t height,
-                      QRgb background, const std::string& path)
+                      QRgb background, const std::string& path, std::int32_t bandRows,
+                      const PngEncoding& encoding)
 {
-    const QImage picture = PaintPicture(store, scan, height, background);
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    QString failure;
-    if (!file.open(QIODevice::WriteOnly)) {
-        failure = file.errorString();
-    } else {
-        QImageWriter writer(&file, "png");
-        if (!writer.write(picture)) {
-            failure = writer.errorString();
-            file.cancelWriting();
-        } else if (!file.commit()) {
-            failure = file.errorString();
+    bandRows = std::max(bandRows, 1);
+    try {
+        ReplacedFile file(path);
+        try {
+            WriteBands(store, scan, height, background, file, bandRows, encoding);
+        } catch (const PaletteOverflow&) {
+            // Rare (the label's shades, the points' and the background's colours are far
+            // fewer): the picture is painted again, in RGB.
+            file.Restart();
+            PngEncoding rgb = encoding;
+            rgb.paletteColours = 0;
+            WriteBands(store, scan, height, background, file, bandRows, rgb);
         }
+        file.Commit();
+    } catch (const FileWriteError& e) {
+        throw Exception("Cannot write " + path + ": " + e.what());
     }
-    if (!failure.isEmpty())
-        throw Exception("Cannot write " + path + ": " + failure.toStdString());
 }
 
 } // namespace orvalis

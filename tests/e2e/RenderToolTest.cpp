@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -413,25 +414,42 @@ TEST(RenderTool, PngThatCannotBeWrittenIsAnError)
     EXPECT_EQ(run.Json()["header"].toArray(), QJsonArray{"Scan 0"});
 }
 
-TEST(RenderTool, PngTooLargeForMemoryIsAnErrorNotACrash)
+std::uint32_t BigEndian(const QByteArray& bytes, int at)
 {
-#ifdef ORVALIS_SANITIZED
-    GTEST_SKIP() << "a memory limit and the sanitizers' shadow memory do not mix";
-#endif
+    return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint32_t(std::uint8_t(bytes[at + 3]));
+}
+
+// Beyond libpng's default limit of 1,000,000 rows, and 3.4 GB as one image: written band by
+// band, within a memory limit that the one image would break. Only the file's ends are read:
+// decoding a million rows would cost more than writing them.
+TEST(RenderTool, PngTallerThanAMillionRowsIsWrittenInBoundedMemory)
+{
     SeriesFolder folder;
-    // 16 channels of span 65535: 800 x 1,048,704 pixels, 3.4 GB, beyond a 1.5 GB limit.
     const QString tall = folder.WriteSeries("t", 16, 2, [](int, int i) { return i * 65535; });
     const QString png = folder.Path("tall.png");
+#ifdef ORVALIS_SANITIZED
+    const std::uint64_t limit = 0;  // a memory limit and the sanitizers' shadow memory do not mix
+#else
+    const std::uint64_t limit = 1536ull << 20;
+#endif
 
-    const RenderRun run = RunRender({"--range-a", tall, "--png", png, "--json"}, 1536ull << 20);
+    const RenderRun run = RunRender({"--range-a", tall, "--png", png, "--json"}, limit);
 
     const int height = GraphHeight(16, 65535);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.ErrLines(),
-              QStringList{QString("Cannot allocate an image of 800 x %1 pixels").arg(height)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.Json()["graphHeight"].toInt(), height);
     EXPECT_EQ(run.Json()["header"].toArray().size(), 1 + 16);
-    EXPECT_FALSE(QFile::exists(png));
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(24);
+    ASSERT_EQ(head.size(), 24);
+    EXPECT_EQ(head.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(head.mid(12, 4), "IHDR");
+    EXPECT_EQ(BigEndian(head, 16), std::uint32_t(kGraphWidth));
+    EXPECT_EQ(BigEndian(head, 20), std::uint32_t(height));
+    ASSERT_TRUE(file.seek(file.size() - 12));
+    EXPECT_EQ(file.read(12), QByteArray("\0\0\0\0IEND\xae\x42\x60\x82", 12));
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ChannelStore.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+// A completely loaded channel, as the loader leaves it.
+inline TGraphData Channel(const std::string& fileName, const std::vector<std::uint16_t>& samples)
+{
+    TGraphData c;
+    c.FileName = fileName;
+    c.Samples.assign(samples.begin(), samples.end());
+    c.Scans.resize((samples.size() + kScanLength - 1) / kScanLength);
+    for (std::size_t k = 0; k < c.Scans.size(); ++k) {
+        TScanData& s = c.Scans[k];
+        const std::size_t first = k * kScanLength;
+        const std::size_t last = std::min(samples.size(), first + kScanLength);
+        const auto [lo, hi] = std::minmax_element(samples.begin() + first, samples.begin() + last);
+        s.Baseline = *lo;
+        s.DataSpan = static_cast<std::uint16_t>(*hi - *lo);
+        std::copy(samples.begin() + first, samples.begin() + last, s.Values.begin());
+    }
+    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
+    c.Baseline = *lo;
+    c.Span = static_cast<std::uint16_t>(*hi - *lo);
+    return c;
+}
+
+// n samples: a ramp over `span` values with a per-scan offset, so scans differ.
+inline std::vector<std::uint16_t> Wave(std::size_t n, int span, int base = 1000)
+{
+    std::vector<std::uint16_t> v(n);
+    for (std::size_t j = 0; j < n; ++j)
+        v[j] = static_cast<std::uint16_t>(base + int((j * 37 + (j / 256) * 11) % std::size_t(span + 1)));
+    return v;
+}
+
+inline void UpdateMaxSpan(ChannelStore& store)
+{
+    store.MaxSpan = 0;
+    for (const TGraphList& list : store.GraphData)
+        for (const TGraphData& c : list)
+            store.MaxSpan = std::max<std::int32_t>(store.MaxSpan, c.Span);
+}
+
+} // namespace orvalis
