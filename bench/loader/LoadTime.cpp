@@ -1,5 +1,7 @@
 // Loads the series of one file repeatedly in one process and prints the seconds of
-// each load, for bench/compare-loaders.
+// each load, for bench/compare-loaders. --huge-pages asks for transparent huge pages
+// for the store, for paired runs of the two policies.
+#include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "Errors.h"
 
@@ -23,8 +25,13 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--huge-pages") {
+        orvalis::UseHugePagesForBigBlocks(true);
+        ++argv;
+        --argc;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE-OF-A-SERIES [LOADS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--huge-pages] FILE-OF-A-SERIES [LOADS]\n", argv[0]);
         return 2;
     }
     const int loads = argc > 2 ? std::atoi(argv[2]) : 1;

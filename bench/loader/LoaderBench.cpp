@@ -1,6 +1,7 @@
 #include "ChannelLoader.h"
+#include "Errors.h"
 #include "GeneratedSeries.h"
-#include "SampleText.h"
+#include "ChannelReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,15 +42,16 @@ void ResetPeakRss()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Reading the files into a reused buffer and counting lines, nothing else: the floor.
+// Reading the files through the loader's reader and counting lines, nothing else:
+// the first of the loader's two passes over each file.
 void BM_ReadFiles(benchmark::State& state)
 {
     const GeneratedSeries& series = Series();
-    static orvalis::SampleText text;  // kept, as the loader keeps its buffer
+    orvalis::ChannelReader reader;
     for (auto _ : state) {
         for (int n = 0; n < orvalis::bench::kChannels; ++n) {
-            text.LoadFromFile(series.File(n));
-            benchmark::DoNotOptimize(text.Count());
+            benchmark::DoNotOptimize(reader.Open(series.File(n)));
+            reader.Close();
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * series.Bytes()));
@@ -80,9 +82,36 @@ void BM_LoadChannelSet(benchmark::State& state)
     state.counters["samples"] = benchmark::Counter(static_cast<double>(state.iterations() * series.Samples()),
                                                    benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peak / 1e6;
-    state.counters["target_MB"] = (storeBytes + static_cast<double>(series.LargestFile()) + 32e6) / 1e6;
+    state.counters["target_MB"] = (storeBytes + 32e6) / 1e6;
 }
 BENCHMARK(BM_LoadChannelSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One line of 16 MiB: digits (rejected), zeros then 5, spaces then 7 (both loaded).
+// Its MB/s beside BM_LoadChannelSet's shows that a long line costs what ordinary
+// lines of its size cost.
+void BM_LongLine(benchmark::State& state)
+{
+    static const char* const kinds[] = {"digits", "zeros then 5", "spaces then 7"};
+    const auto kind = static_cast<std::size_t>(state.range(0));
+    const std::size_t length = std::size_t{16} << 20;
+    const std::string text = kind == 0 ? std::string(length, '1') + "\r\n"
+                           : kind == 1 ? std::string(length, '0') + "5\r\n"
+                                       : std::string(length, ' ') + "7\r\n";
+    const GeneratedSeries folder(0, 0);
+    const std::string file = folder.File(0);
+    std::ofstream(file, std::ios::binary) << text;
+    orvalis::ChannelStore store;
+    NullHost host;
+    for (auto _ : state) {
+        try {
+            orvalis::LoadChannelSet(store, host, 0, {file});
+        } catch (const orvalis::Exception&) {
+        }
+    }
+    state.SetLabel(kinds[kind]);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LongLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,17 +1,20 @@
 #include "BigBlockAllocator.h"
 
+#include "PlatformMemory.h"
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <mutex>
-
-#include <sys/mman.h>
 
 namespace orvalis {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePage = kHugePageBytes;
+
+std::atomic<bool> hugePages{false};
 
 // Freed blocks kept for the next channel or drop. A later drop of the same series
 // gets most of its store back without faulting; the budget bounds what an idle
@@ -60,34 +63,19 @@ void* TakeKept(std::size_t length) noexcept
     return nullptr;
 }
 
-void* MapAligned(std::size_t length)
-{
-    // Over-map by one huge page and trim, so that the block starts on a huge page.
-    const std::size_t padded = length + kHugePage;
-    void* const raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::size_t head = aligned - start;
-    if (head > 0)
-        ::munmap(raw, head);
-    ::munmap(reinterpret_cast<void*>(aligned + length), kHugePage - head);
-    void* const block = reinterpret_cast<void*>(aligned);
-#if defined(MADV_HUGEPAGE)
-    ::madvise(block, length, MADV_HUGEPAGE);
-#endif
-    return block;
-}
-
 } // namespace
+
+void UseHugePagesForBigBlocks(bool use) noexcept
+{
+    hugePages = use;
+}
 
 void* AllocateBigBlock(std::size_t bytes)
 {
     const std::size_t length = MappedLength(bytes);
     if (void* block = TakeKept(length))
         return block;
-    return MapAligned(length);
+    return MapBlock(length, hugePages.load(std::memory_order_relaxed));
 }
 
 void FreeBigBlock(void* block, std::size_t bytes) noexcept
@@ -108,7 +96,7 @@ void FreeBigBlock(void* block, std::size_t bytes) noexcept
             }
         }
     }
-    ::munmap(block, length);
+    UnmapBlock(block, length);
 }
 
 void ReleaseKeptBigBlocks() noexcept
@@ -117,7 +105,7 @@ void ReleaseKeptBigBlocks() noexcept
     std::lock_guard<std::mutex> guard(kept.lock);
     for (KeptBlock& slot : kept.slots) {
         if (slot.block)
-            ::munmap(slot.block, slot.bytes);
+            UnmapBlock(slot.block, slot.bytes);
         slot = KeptBlock{};
     }
     kept.bytes = 0;

@@ -6,10 +6,15 @@
 
 namespace orvalis {
 
-// Blocks from this size up are whole 2 MiB-aligned mappings backed by transparent
-// huge pages: the first touch of 4 KiB pages costs more than parsing the text that
-// fills them.
+// Blocks from this size up are whole mappings aligned to 2 MiB, so that the system
+// may back them with transparent huge pages where its own policy offers them.
 constexpr std::size_t kBigBlockBytes = std::size_t{1} << 20;
+
+// Whether blocks mapped from now on ask for transparent huge pages. Off by default:
+// on a machine that has run a while, asking makes the kernel compact memory at
+// each fault, and a 2.8 GB load took 1.4x as long, against about 0.8x for loads of
+// 70 and 700 MB. Unasked, the system's own policy decides without stalling.
+void UseHugePagesForBigBlocks(bool use) noexcept;
 
 // A block of at least bytes (>= kBigBlockBytes), 2 MiB-aligned; a block freed
 // earlier is reused when one fits. Throws std::bad_alloc when none can be mapped.
@@ -60,7 +65,7 @@ public:
     {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kBigBlockBytes)
-            ::operator delete(p, bytes);
+            ::operator delete(p);
         else
             FreeBigBlock(p, bytes);
     }

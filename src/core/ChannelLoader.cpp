@@ -1,22 +1,20 @@
 #include "ChannelLoader.h"
 
+#include "ChannelReader.h"
 #include "Checked.h"
 #include "Errors.h"
-#include "SampleText.h"
 #include "SeriesNames.h"
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace orvalis {
 
 namespace {
-
-// The read buffer outlives a drop up to this size, so that the next drop reads into
-// memory that is already mapped; a larger one is freed at the end of its drop.
-constexpr std::size_t kKeptTextBytes = std::size_t{64} << 20;
 
 // The scan selector's maximum for a channel of count samples: -1 below 256.
 std::int32_t ScanMaxFor(std::size_t count) noexcept
@@ -48,12 +46,12 @@ void FinishScan(TScanData& scan) noexcept
 }
 
 // line: 0-based index of the bad line in fileName.
-[[noreturn]] void RaiseLineFault(const SampleCursor& cursor, const std::string& fileName,
+[[noreturn]] void RaiseLineFault(const ChannelReader& reader, const std::string& fileName,
                                  std::size_t line)
 {
     const auto lineNumber = static_cast<std::int64_t>(line) + 1;
-    if (cursor.Fault() == LineFault::NotInteger) {
-        EConvertError error(cursor.FaultLine());
+    if (reader.Fault() == LineFault::NotInteger) {
+        EConvertError error(reader.FaultLine());
         error.SetLocation(fileName, lineNumber);
         throw error;
     }
@@ -62,12 +60,10 @@ void FinishScan(TScanData& scan) noexcept
     throw error;
 }
 
-// Steps 3d to 3m for channel n, whose file is already in lines.
+// Steps 3d to 3m for channel n, whose file is open in reader with count lines.
 void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex, std::int32_t n,
-                 const std::string& fileName, const SampleText& lines)
+                 const std::string& fileName, ChannelReader& reader, std::size_t count)
 {
-    const std::size_t count = lines.Count();
-
     if (rangeIndex < 0 || rangeIndex >= kRangeCount)
         throw ERangeError();
     TGraphList& list = store.GraphData[static_cast<std::size_t>(rangeIndex)];
@@ -91,12 +87,11 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     // Scan by scan rather than line by line; the state at a bad line is the same:
     // earlier scans finished, the current one holding its running maximum, and a scan
     // whose first line is bad left untouched with its predecessor unfinished.
-    SampleCursor cursor(lines);
     std::uint16_t* const samples = entry.Samples.data();
     for (std::size_t k = 0; k < entry.Scans.size(); ++k) {
         const std::size_t first = k * kScanLength;
         const std::size_t wanted = std::min<std::size_t>(kScanLength, count - first);
-        const std::size_t got = cursor.ReadSamples(samples + first, wanted);
+        const std::size_t got = reader.ReadSamples(samples + first, wanted);
         if (got > 0) {
             if (k > 0)
                 FinishScan(entry.Scans[k - 1]);
@@ -109,7 +104,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }
         if (got < wanted)
-            RaiseLineFault(cursor, fileName, first + got);
+            RaiseLineFault(reader, fileName, first + got);
     }
 
     // A file without lines leaves the minimum out of the 16-bit range.
@@ -140,49 +135,79 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
     host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, pitch), 16));
 }
 
-void LoadSeries(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
-                const SeriesName& series, SampleText& lines)
+} // namespace
+
+ChannelLoader::ChannelLoader(std::size_t chunkBytes) : reader_(chunkBytes)
 {
-    for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
-        const std::string fileName = ChannelFileName(series, n);
-        if (!FileExists(fileName))
-            break;
-        lines.LoadFromFile(fileName);
-        LoadChannel(store, host, rangeIndex, n, fileName, lines);
-    }
 }
 
-} // namespace
+void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                         const std::vector<std::string>& dropFiles)
+{
+    if (dropFiles.empty())
+        throw EListError(0);
+    std::future<std::size_t> counting;
+    std::string countingName;
+    // Whatever ends the drop, the counting thread stops soon and is waited for.
+    struct Join {
+        ChannelReader& ahead;
+        std::future<std::size_t>& counting;
+        ~Join()
+        {
+            if (counting.valid()) {
+                ahead.Cancel();
+                counting.wait();
+            }
+            ahead.Close();
+        }
+    } join{ahead_, counting};
+    try {
+        const SeriesName series = SplitSeriesName(dropFiles[0]);
+        for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
+            const std::string fileName = ChannelFileName(series, n);
+            if (!FileExists(fileName))
+                break;
+            std::size_t count = 0;
+            bool counted = false;
+            if (counting.valid() && countingName == fileName) {
+                try {
+                    count = counting.get();
+                    swap(reader_, ahead_);
+                    counted = true;
+                } catch (const std::exception&) {
+                }
+            }
+            if (!counted)
+                count = reader_.Open(fileName);
+            if (n < std::numeric_limits<std::int32_t>::max()) {
+                countingName = ChannelFileName(series, n + 1);
+                try {
+                    if (FileExists(countingName))
+                        counting = std::async(std::launch::async, [this, name = countingName] { return ahead_.Open(name); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: the next channel is counted in its turn.
+                }
+            }
+            LoadChannel(store, host, rangeIndex, n, fileName, reader_, count);
+            reader_.Close();
+        }
+    } catch (const std::bad_alloc&) {
+        reader_.Close();
+        throw EOutOfMemory();
+    } catch (...) {
+        reader_.Close();
+        throw;
+    }
+    FinishDrop(store, host);
+}
 
 void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                     const std::vector<std::string>& dropFiles)
 {
-    if (dropFiles.empty())
-        throw EListError(0);
-    try {
-        const SeriesName series = SplitSeriesName(dropFiles[0]);
-        // One buffer serves every drop; a load started from inside a host call
-        // gets its own, so it cannot pull the text from under the outer one.
-        thread_local SampleText sharedLines;
-        thread_local bool sharedInUse = false;
-        if (sharedInUse) {
-            SampleText ownLines;
-            LoadSeries(store, host, rangeIndex, series, ownLines);
-        } else {
-            sharedInUse = true;
-            struct Release {
-                ~Release()
-                {
-                    sharedLines.Clear(kKeptTextBytes);
-                    sharedInUse = false;
-                }
-            } release;
-            LoadSeries(store, host, rangeIndex, series, sharedLines);
-        }
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
-    FinishDrop(store, host);
+    // A loader of its own for each drop: one started from inside a host call cannot
+    // disturb the outer one's buffer.
+    ChannelLoader loader;
+    loader.Load(store, host, rangeIndex, dropFiles);
 }
 
 } // namespace orvalis

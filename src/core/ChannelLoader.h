@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelReader.h"
 #include "ChannelStore.h"
 
 #include <cstdint>
@@ -22,6 +23,22 @@ public:
     // Rows of the label band that the painter adds to every strip, so that the height
     // covers the last strip whole; 0 for a host that paints no strips.
     virtual std::int32_t LabelBandHeight() { return 0; }
+};
+
+// The loader of a drop: owns its readers and their buffers, reused by every drop it
+// loads. Load behaves as LoadChannelSet below. While a channel converts, a second
+// thread counts the next channel's lines; its result is taken only when that file's
+// turn comes, and when it failed the file is opened again then, so that every error
+// and host call keeps its place.
+class ChannelLoader {
+public:
+    explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes);
+    void Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+              const std::vector<std::string>& dropFiles);
+
+private:
+    ChannelReader reader_;
+    ChannelReader ahead_;  // counts the next channel's lines while this one converts
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <bit>
+#include "SwarDigits.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace orvalis {
 
@@ -44,27 +44,5 @@ PlainLinesForm FastestPlainLinesForm() noexcept;
 // Makes ReadPlainBlocks and CountLines use that form, so that tests reach every one;
 // false, changing nothing, when this CPU lacks it.
 bool UsePlainLinesForm(PlainLinesForm form) noexcept;
-
-// The value of a line of 1 to 8 decimal digits at line (8 bytes readable), or -1 when
-// it is not such a line: the bytes are read as one little-endian word whose bytes past
-// the line are shifted out, and the digits then convert pairwise.
-inline std::int64_t ShortDecimal(const char* line, std::size_t length) noexcept
-{
-    if constexpr (std::endian::native != std::endian::little)
-        return -1;
-    if (length - 1 >= 8)
-        return -1;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    std::uint64_t word;
-    std::memcpy(&word, line, 8);
-    const std::uint64_t d = (word ^ (kOnes * '0')) << (8 * (8 - length));
-    const std::uint64_t nonDigit = (((d & (kOnes * 0x7F)) + kOnes * 0x76) | d) & (kOnes * 0x80);
-    if (nonDigit != 0)
-        return -1;
-    std::uint64_t x = ((d & (kOnes * 0x0F)) * 2561) >> 8;
-    x = ((x & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    x = ((x & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    return static_cast<std::int64_t>(x);
-}
 
 } // namespace orvalis

@@ -4,15 +4,12 @@
 #include "Errors.h"
 #include "PlainLines.h"
 
+#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,58 +19,7 @@ namespace orvalis {
 
 namespace {
 
-// Zero bytes kept after the text: the line parser and the line counter read whole
-// words and blocks past a line's end, and a zero there reads as the end of the text.
-constexpr std::size_t kPad = 72;
-static_assert(kPad >= kPlainLinesReach);
-
-bool IsHexDigit(char c, std::uint32_t& digit) noexcept
-{
-    if (c >= '0' && c <= '9')
-        digit = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-        digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-        digit = static_cast<std::uint32_t>(c - 'A' + 10);
-    else
-        return false;
-    return true;
-}
-
-bool ParseHex(std::string_view s, std::int32_t& value) noexcept
-{
-    if (s.empty())
-        return false;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        std::uint32_t d;
-        if (!IsHexDigit(c, d))
-            return false;
-        v = v * 16 + d;
-        if (v > 0xFFFFFFFFu)
-            return false;
-    }
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    return true;
-}
-
-bool ParseDecimal(std::string_view s, bool negative, std::int32_t& value) noexcept
-{
-    if (s.empty())
-        return false;
-    const std::uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        if (v > limit)
-            return false;
-    }
-    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
-                     : static_cast<std::int32_t>(v);
-    return true;
-}
+static_assert(SampleText::kPad >= kPlainLinesReach);
 
 constexpr std::int64_t kNotInteger = std::numeric_limits<std::int64_t>::min();
 
@@ -111,37 +57,6 @@ inline std::uint64_t LineEnds(const char* p, std::uint64_t& crCarry) noexcept
 
 } // namespace
 
-bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept
-{
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const std::string_view s = text.substr(i);
-    if (s.empty())
-        return false;
-    if (s[0] == '$' || s[0] == 'x' || s[0] == 'X')
-        return ParseHex(s.substr(1), value);
-    if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        return ParseHex(s.substr(2), value);
-    if (s[0] == '+' || s[0] == '-')
-        return ParseDecimal(s.substr(1), s[0] == '-', value);
-    return ParseDecimal(s, false, value);
-}
-
-std::int32_t StrToInt(std::string_view text)
-{
-    std::int32_t value;
-    if (!TryStrToInt(text, value))
-        throw EConvertError(text);
-    return value;
-}
-
-bool FileExists(const std::string& fileName) noexcept
-{
-    struct stat st;
-    return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 SampleText::SampleText() = default;
 
 SampleText::~SampleText()
@@ -157,7 +72,7 @@ void SampleText::Free() noexcept
     capacity_ = 0;
 }
 
-void SampleText::Reserve(std::size_t bytes, std::size_t keep)
+void SampleText::Reserve(std::size_t bytes)
 {
     if (bytes <= capacity_)
         return;
@@ -169,79 +84,24 @@ void SampleText::Reserve(std::size_t bytes, std::size_t keep)
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    if (keep > 0)
-        std::memcpy(bigger, data_, keep);
     Free();
     data_ = bigger;
     capacity_ = BigBlockUsableBytes(bytes + kPad) - kPad;
 }
 
-void SampleText::Finish(std::size_t bytes)
-{
-    size_ = bytes;
-    if (!data_)
-        return;
-    std::memset(data_ + size_, 0, kPad);
-    if (CountLines(data_, size_, count_))
-        return;
-    // A NUL ends the text.
-    size_ = static_cast<std::size_t>(static_cast<const char*>(std::memchr(data_, 0, bytes)) - data_);
-    std::memset(data_ + size_, 0, kPad);
-    CountLines(data_, size_, count_);
-}
-
-void SampleText::LoadFromFile(const std::string& fileName)
-{
-    size_ = 0;
-    count_ = 0;
-    // Only a regular file is opened: a FIFO or a device could block or never end.
-    struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EFOpenError(fileName);
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        throw EFOpenError(fileName);
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw EFOpenError(fileName);
-
-    // One byte more than the size, so that the end shows as a read of 0 bytes
-    // without growing; a file that grows meanwhile is read to its new end.
-    const auto expected = static_cast<std::uint64_t>(st.st_size);
-    if (expected >= std::numeric_limits<std::size_t>::max() - kPad)
-        throw EOutOfMemory();
-    Reserve(static_cast<std::size_t>(expected) + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == capacity_) {
-            if (capacity_ > std::numeric_limits<std::size_t>::max() / 2)
-                throw EOutOfMemory();
-            Reserve(capacity_ * 2, used);
-        }
-        const ssize_t got = ::read(fd, data_ + used, capacity_ - used);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EFOpenError(fileName);
-        }
-        if (got == 0)
-            break;
-        used += static_cast<std::size_t>(got);
-    }
-    Finish(used);
-}
-
 void SampleText::Assign(std::string_view bytes)
 {
+    bytes = bytes.substr(0, bytes.find('\0'));
     size_ = 0;
     count_ = 0;
     Reserve(bytes.size());
+    if (!data_)
+        return;
     if (!bytes.empty())
         std::memcpy(data_, bytes.data(), bytes.size());
-    Finish(bytes.size());
+    size_ = bytes.size();
+    std::memset(data_ + size_, 0, kPad);
+    CountLines(data_, size_, count_);
 }
 
 void SampleText::Clear(std::size_t keepBytes) noexcept
@@ -252,8 +112,11 @@ void SampleText::Clear(std::size_t keepBytes) noexcept
         Free();
 }
 
-SampleCursor::SampleCursor(const SampleText& text) noexcept
-    : text_(text.Text().data()), size_(text.Text().size())
+SampleCursor::SampleCursor(const SampleText& text) noexcept : SampleCursor(text.Text())
+{
+}
+
+SampleCursor::SampleCursor(std::string_view text) noexcept : text_(text.data()), size_(text.size())
 {
 }
 
@@ -283,6 +146,10 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
                 block = nextBlock - 64;
                 continue;
             }
+            // The blocks it passed over hold no line end: resume after them, or a long
+            // line would be walked again from its start for every block of it.
+            nextBlock = run.block;
+            crCarry = run.crCarry;
         }
         std::size_t lineEnd;
         if (ends != 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IntegerSyntax.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,35 +9,21 @@
 
 namespace orvalis {
 
-// Sample line syntax: leading spaces, then "+"/"-" and decimal digits fitting signed
-// 32 bits, or hexadecimal after "$", "x", "X", "0x", "0X" (no sign) fitting 32 bits,
-// 80000000 and above read as negative. Nothing else on the line.
-// Returns false, leaving value alone, when the text is not such an integer.
-bool TryStrToInt(std::string_view text, std::int32_t& value) noexcept;
-
-// As TryStrToInt; throws EConvertError with the text when it is not an integer.
-std::int32_t StrToInt(std::string_view text);
-
-// True when a file of that name exists; a directory does not count.
-bool FileExists(const std::string& fileName) noexcept;
-
 // Why SampleCursor::ReadSamples stopped before the end of the text.
 enum class LineFault { None, NotInteger, OutOfRange };
 
-// A whole text file in one buffer that is kept for the next file, split into lines
-// in place: a line ends at CR LF, LF or CR; a final break adds no line; a NUL ends
-// the text; an empty text has no lines.
+// A text in memory, split into lines: a line ends at CR LF, LF or CR; a final break
+// adds no line; a NUL ends the text; an empty text has no lines.
 class SampleText {
 public:
+    // Zero bytes kept after a text given to SampleCursor: the line parser and the block
+    // reader read whole words and blocks past a line's end.
+    static constexpr std::size_t kPad = 72;
+
     SampleText();
     ~SampleText();
     SampleText(const SampleText&) = delete;
     SampleText& operator=(const SampleText&) = delete;
-
-    // Reads the whole file, replacing the text. Throws EFOpenError (with fileName)
-    // when it is not a regular file or cannot be opened or read, EOutOfMemory when
-    // the buffer cannot grow; the text is then empty.
-    void LoadFromFile(const std::string& fileName);
 
     // Replaces the text with a copy of bytes (up to the first NUL).
     void Assign(std::string_view bytes);
@@ -47,8 +35,7 @@ public:
     std::size_t Count() const noexcept { return count_; }  // lines
 
 private:
-    void Reserve(std::size_t bytes, std::size_t keep = 0);
-    void Finish(std::size_t bytes);
+    void Reserve(std::size_t bytes);
 
     void Free() noexcept;
 
@@ -63,6 +50,9 @@ private:
 class SampleCursor {
 public:
     explicit SampleCursor(const SampleText& text) noexcept;
+    // text: whole lines; the kPad bytes after it must be readable, and text.data()[size]
+    // zero unless the text ends with a line break (no CR LF split at its end).
+    explicit SampleCursor(std::string_view text) noexcept;
 
     // Converts up to max further lines into out[0..]. Stops before the first line
     // that is not an integer or lies outside 0..65535 and then reports it through

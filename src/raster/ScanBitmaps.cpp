@@ -402,6 +402,10 @@ void TScanBitmap::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
     }
     if (dx == kMinInt || dy == kMinInt)
         throw EIntOverflow();
+    // Without pixels nothing can be drawn: a bitmap 2^31 - 1 wide and 0 high would
+    // otherwise walk every column.
+    if (Width() <= 0 || Height() <= 0)
+        return;
 
     const bool xMajor = std::abs(dx) > std::abs(dy);
     std::int32_t& major = xMajor ? dx : dy;

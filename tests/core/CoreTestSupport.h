@@ -75,6 +75,8 @@ public:
     void SetScanMax(std::int32_t max) override
     {
         Calls.push_back("SetScanMax " + std::to_string(max));
+        if (OnScanMax)
+            OnScanMax();
         Selector.SetMax(max);
     }
     void RequestRepaint() override { Calls.push_back("RequestRepaint"); }
@@ -87,6 +89,7 @@ public:
 
     ScanSelector Selector;
     std::function<void()> OnChange;
+    std::function<void()> OnScanMax;  // runs as the load sets the maximum
     std::vector<std::string> Calls;
     std::int32_t Height = 185;
     std::int32_t LabelBand = 0;

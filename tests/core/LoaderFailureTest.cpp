@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -317,24 +319,44 @@ TEST(LoaderFailure, HeightOverflowCountsTheLabelBand)
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// A sparse file of a terabyte: its buffer cannot be had.
+// Holds the process's address space to its present size plus headroom bytes.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::size_t headroom)
+    {
+        ::getrlimit(RLIMIT_AS, &saved_);
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit = saved_;
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// The store of a channel of 12 million lines (48 MB) does not fit in 32 MB more.
 TEST(LoaderFailure, MemoryExhaustedIsOutOfMemory)
 {
     TempDir dir;
     dir.WriteSamples("big0.txt", {1});
-    {
-        const int fd = ::open(dir.Path("big1.txt").c_str(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0);
-        const bool sized = ::ftruncate(fd, off_t{1} << 40) == 0;
-        ::close(fd);
-        if (!sized)
-            GTEST_SKIP() << "no sparse file of 1 TiB here";
-    }
+    std::string ones;
+    for (int i = 0; i < 12'000'000; ++i)
+        ones += "1\n";
+    dir.Write("big1.txt", ones);
+    ones = std::string();
     ChannelStore store;
     store.MaxSpan = kEarlierMaxSpan;
     RecordingHost host;
-    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("big0.txt")}); }), "Out of memory");
-    EXPECT_EQ(FileNames(store.GraphData[0]), std::vector<std::string>{"big0.txt"});
+    std::string error;
+    {
+        AddressSpaceLimit limit(std::size_t{32} << 20);
+        error = ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("big0.txt")}); });
+    }
+    EXPECT_EQ(error, "Out of memory");
+    EXPECT_EQ(FileNames(store.GraphData[0]), (std::vector<std::string>{"big0.txt", "big1.txt"}));
     EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
     EXPECT_FALSE(DropFinished(host));
 }

@@ -1,5 +1,6 @@
 #include "CoreTestSupport.h"
 #include "Errors.h"
+#include "ChannelFile.h"
 #include "SampleText.h"
 
 #include <gtest/gtest.h>
@@ -231,43 +232,6 @@ TEST(SampleText, ThreeHundredValuesGiveThreeHundredSamples)
             EXPECT_EQ(text.Count(), 300u);
         }
     }
-}
-
-TEST(SampleText, LoadFromFileReadsTheWholeFileAndReusesTheBuffer)
-{
-    TempDir dir;
-    SampleText text;
-    text.LoadFromFile(dir.Write("long.txt", std::string(100000, '1') + "\n2\n"));
-    EXPECT_EQ(text.Count(), 2u);
-    EXPECT_EQ(text.Text().size(), 100003u);
-    text.LoadFromFile(dir.Write("short.txt", "3\r\n4"));
-    EXPECT_EQ(text.Count(), 2u);
-    EXPECT_EQ(text.Text(), "3\r\n4");
-    text.LoadFromFile(dir.Write("empty.txt", ""));
-    EXPECT_EQ(text.Count(), 0u);
-}
-
-#if defined(__linux__)
-// Files whose size shows as 0 but that have content are read to their end.
-TEST(SampleText, LoadFromFileReadsPastAZeroSize)
-{
-    SampleText text;
-    text.LoadFromFile("/proc/self/status");
-    EXPECT_EQ(text.Text().substr(0, 5), "Name:");
-    EXPECT_GT(text.Count(), 5u);
-}
-#endif
-
-TEST(SampleText, LoadFromFileRefusesWhatIsNotARegularFile)
-{
-    TempDir dir;
-    const std::string missing = dir.Path("missing.txt");
-    SampleText text;
-    text.Assign("1\n2\n");
-    EXPECT_EQ(ErrorOf([&] { text.LoadFromFile(missing); }), "Cannot open file " + missing);
-    EXPECT_EQ(text.Count(), 0u);
-    const std::string folder = dir.Path("");
-    EXPECT_EQ(ErrorOf([&] { text.LoadFromFile(folder); }), "Cannot open file " + folder);
 }
 
 TEST(FileExists, FilesCountFoldersDoNot)

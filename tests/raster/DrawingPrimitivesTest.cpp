@@ -314,6 +314,27 @@ TEST(Line, OverflowRaisesBeforeDrawing)
     }
 }
 
+// A line 2^31 - 1 long across a bitmap without pixels returns at once instead of
+// visiting every column it crosses.
+TEST(Line, BitmapWithoutPixelsIsLeftAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+    };
+    static const Case cases[] = {{"widest, no rows", kMax, 0}, {"tallest, no columns", 0, kMax}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScanBitmap bitmap;
+        bitmap.SetSize(c.width, c.height);
+        bitmap.Line(0, 0, kMax, 1, kColor);
+        bitmap.Line(0, 0, 1, kMax, kColor);
+        bitmap.Line(kMax, kMax, 0, 0, kColor);
+        EXPECT_EQ(bitmap.Width(), c.width);
+        EXPECT_EQ(bitmap.Height(), c.height);
+    }
+}
+
 TEST(SwapInts, Exchanges)
 {
     std::int32_t a = 3, b = kMin;

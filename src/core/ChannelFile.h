@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvalis {
+
+// True when a file of that name exists; a directory does not count.
+bool FileExists(const std::string& fileName) noexcept;
+
+// A channel file open for reading. Only a regular file is opened: a FIFO or a device
+// could block or never end. The platform's own code (PlatformPosix.cpp).
+class ChannelFile {
+public:
+    // Throws EFOpenError (with fileName) when it is not a regular file or cannot be opened.
+    explicit ChannelFile(const std::string& fileName);
+    ~ChannelFile();
+    ChannelFile(const ChannelFile&) = delete;
+    ChannelFile& operator=(const ChannelFile&) = delete;
+
+    // The size at open; 0 also for files that report none (those of /proc and /sys).
+    std::uint64_t Size() const noexcept { return size_; }
+
+    // Reads up to bytes at offset into into; returns the bytes read, 0 at the end.
+    // Throws EFOpenError when the file cannot be read.
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t bytes);
+
+private:
+    std::string fileName_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+} // namespace orvalis

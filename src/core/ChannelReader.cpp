@@ -1,0 +1,292 @@
+#include "ChannelReader.h"
+
+#include "Errors.h"
+#include "PlainLines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace orvalis {
+
+namespace {
+
+constexpr std::size_t kPad = SampleText::kPad;
+// procfs refuses a single read of several MiB.
+constexpr std::size_t kUnsizedRead = std::size_t{64} << 10;
+
+bool IsBreak(char c) noexcept
+{
+    return c == '\n' || c == '\r';
+}
+
+// Lines in text[0..size) that end with a break; text[size] is the byte after.
+std::size_t Breaks(const char* text, std::size_t size) noexcept
+{
+    std::size_t lines = 0;
+    CountLines(text, size, lines);
+    return size == 0 ? 0 : lines - !IsBreak(text[size - 1]);
+}
+
+} // namespace
+
+ChannelReader::ChannelReader(std::size_t chunkBytes) : chunk_(std::max<std::size_t>(chunkBytes, 64))
+{
+}
+
+ChannelReader::~ChannelReader() = default;
+
+void ChannelReader::Close() noexcept
+{
+    file_.reset();
+}
+
+void ChannelReader::Reserve(std::size_t bytes)
+{
+    if (bytes <= capacity_)
+        return;
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[bytes + kPad]);
+    if (!bigger)
+        throw EOutOfMemory();
+    if (capacity_ > 0)
+        std::memcpy(bigger.get(), buffer_.get(), capacity_);
+    buffer_ = std::move(bigger);
+    capacity_ = bytes;
+}
+
+void swap(ChannelReader& a, ChannelReader& b) noexcept
+{
+    using std::swap;
+    swap(a.chunk_, b.chunk_);
+    swap(a.buffer_, b.buffer_);
+    swap(a.capacity_, b.capacity_);
+    swap(a.file_, b.file_);
+    swap(a.fileName_, b.fileName_);
+    swap(a.textBytes_, b.textBytes_);
+    swap(a.linesLeft_, b.linesLeft_);
+    swap(a.whole_, b.whole_);
+    swap(a.readTo_, b.readTo_);
+    swap(a.begin_, b.begin_);
+    swap(a.complete_, b.complete_);
+    swap(a.length_, b.length_);
+    swap(a.skipLf_, b.skipLf_);
+    swap(a.ended_, b.ended_);
+    swap(a.cursor_, b.cursor_);
+    swap(a.longLine_, b.longLine_);
+    swap(a.longLineDone_, b.longLineDone_);
+    swap(a.scanner_, b.scanner_);
+    swap(a.longHead_, b.longHead_);
+    swap(a.fault_, b.fault_);
+    swap(a.faultLine_, b.faultLine_);
+}
+
+std::size_t ChannelReader::Open(const std::string& fileName)
+{
+    Close();
+    cancelled_ = false;
+    fault_ = LineFault::None;
+    faultLine_ = {};
+    longLine_ = longLineDone_ = false;
+    fileName_ = fileName;
+    file_ = std::make_unique<ChannelFile>(fileName);
+    Reserve(chunk_);
+    const std::uint64_t size = file_->Size();
+    const std::size_t lines = size == 0 || size <= chunk_ ? ReadWhole(size == 0) : CountChunks();
+    linesLeft_ = lines;
+    return lines;
+}
+
+// The whole text into the buffer; the cursor then works on it in place.
+std::size_t ChannelReader::ReadWhole(bool unsized)
+{
+    const std::size_t limit = unsized ? kUnsizedFileLimit : static_cast<std::size_t>(file_->Size());
+    std::size_t used = 0;
+    while (used < limit) {
+        if (used == capacity_)
+            Reserve(std::min(capacity_ * 2, limit));
+        const std::size_t ask = std::min(capacity_, limit) - used;
+        const std::size_t got = file_->ReadAt(used, buffer_.get() + used, unsized ? std::min(ask, kUnsizedRead) : ask);
+        if (got == 0)
+            break;
+        used += got;
+    }
+    char probe;
+    if (unsized && used == limit && file_->ReadAt(used, &probe, 1) != 0)
+        throw EFOpenError(fileName_);
+    char* const text = buffer_.get();
+    std::memset(text + used, 0, kPad);
+    std::size_t lines = 0;
+    if (!CountLines(text, used, lines)) {
+        used = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, used)) - text);
+        CountLines(text, used, lines);
+    }
+    textBytes_ = used;
+    whole_ = true;
+    ended_ = true;
+    cursor_ = SampleCursor(std::string_view(text, used));
+    return lines;
+}
+
+// The first pass over a file larger than a chunk: its lines counted a chunk at a
+// time, with a CR LF split between two chunks counted once.
+std::size_t ChannelReader::CountChunks()
+{
+    const std::uint64_t size = file_->Size();
+    char* const text = buffer_.get();
+    std::uint64_t offset = 0;
+    std::size_t breaks = 0;
+    char last = 0;
+    while (offset < size) {
+        if (cancelled_)
+            throw EFOpenError(fileName_);
+        std::size_t got = file_->ReadAt(offset, text, static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - offset)));
+        if (got == 0)
+            break;  // it shrank since it was opened
+        text[got] = 0;
+        std::size_t lines = 0;
+        const bool clean = CountLines(text, got, lines);
+        if (!clean)
+            got = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, got)) - text);
+        if (got > 0) {
+            breaks += Breaks(text, got) - (last == '\r' && text[0] == '\n');
+            last = text[got - 1];
+        }
+        offset += got;
+        if (!clean)
+            break;
+    }
+    textBytes_ = offset;
+    whole_ = false;
+    readTo_ = 0;
+    begin_ = complete_ = length_ = 0;
+    skipLf_ = false;
+    ended_ = offset == 0;
+    cursor_ = SampleCursor(std::string_view());
+    return breaks + (offset > 0 && !IsBreak(last));
+}
+
+std::size_t ChannelReader::ReadSamples(std::uint16_t* out, std::size_t max)
+{
+    std::size_t n = 0;
+    while (n < max) {
+        if (longLineDone_) {
+            std::int32_t value = -1;
+            const bool integer = scanner_.Finish(value);
+            if (!integer || value < 0 || value > 65535) {
+                fault_ = integer ? LineFault::OutOfRange : LineFault::NotInteger;
+                faultLine_ = longHead_;
+                break;
+            }
+            longLineDone_ = false;
+            out[n++] = static_cast<std::uint16_t>(value);
+            continue;
+        }
+        n += cursor_.ReadSamples(out + n, max - n);
+        if (cursor_.Fault() != LineFault::None) {
+            fault_ = cursor_.Fault();
+            faultLine_ = cursor_.FaultLine().substr(0, EConvertError::kShownLineBytes + 1);
+            break;
+        }
+        if (n == max || ended_)
+            break;
+        Refill();
+    }
+    linesLeft_ -= std::min(n, linesLeft_);
+    if (n < max && fault_ == LineFault::None && linesLeft_ > 0)
+        throw EFOpenError(fileName_);
+    return n;
+}
+
+// Reads on from the file into the buffer after length_; false at the text's end.
+bool ChannelReader::ReadMore()
+{
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_ - length_, textBytes_ - readTo_));
+    if (want > 0) {
+        const std::size_t got = file_->ReadAt(readTo_, buffer_.get() + length_, want);
+        if (got == 0)
+            throw EFOpenError(fileName_);  // it shrank since it was counted
+        length_ += got;
+        readTo_ += got;
+    }
+    std::memset(buffer_.get() + length_, 0, kPad);
+    return readTo_ < textBytes_;
+}
+
+void ChannelReader::FeedLongLine(std::string_view piece)
+{
+    scanner_.Feed(piece);
+    const std::size_t shown = EConvertError::kShownLineBytes + 1;
+    if (longHead_.size() < shown)
+        longHead_.append(piece.substr(0, shown - longHead_.size()));
+}
+
+// The next region of whole lines for the cursor: the start of a line left from the
+// last region moves to the buffer's front, and the file is read on behind it.
+void ChannelReader::Refill()
+{
+    char* const text = buffer_.get();
+    std::memmove(text, text + complete_, length_ - complete_);
+    length_ -= complete_;
+    begin_ = 0;
+    for (;;) {
+        const bool more = ReadMore();
+        if (skipLf_ && begin_ < length_) {
+            begin_ += text[begin_] == '\n';
+            skipLf_ = false;
+        }
+        if (longLine_) {
+            const char* const end = std::find_if(text + begin_, text + length_, IsBreak);
+            const auto at = static_cast<std::size_t>(end - text);
+            FeedLongLine(std::string_view(text + begin_, at - begin_));
+            if (at == length_ && more) {
+                begin_ = length_ = 0;
+                continue;
+            }
+            longLine_ = false;
+            longLineDone_ = true;
+            begin_ = at;
+            if (at < length_) {
+                ++begin_;
+                if (text[at] == '\r' && begin_ < length_)
+                    begin_ += text[begin_] == '\n';
+                else if (text[at] == '\r')
+                    skipLf_ = more;
+            }
+        }
+        if (!more) {
+            complete_ = length_;
+            ended_ = true;
+            break;
+        }
+        const char* last = text + length_;
+        while (last != text + begin_ && !IsBreak(last[-1]))
+            --last;
+        if (last != text + begin_) {
+            complete_ = static_cast<std::size_t>(last - text);
+            skipLf_ = last[-1] == '\r' && complete_ == length_;
+            break;
+        }
+        // The line judged above is handed out first: its scanner may be needed again.
+        if (longLineDone_) {
+            complete_ = begin_;
+            break;
+        }
+        if (begin_ > 0) {
+            std::memmove(text, text + begin_, length_ - begin_);
+            length_ -= begin_;
+            begin_ = 0;
+            continue;
+        }
+        if (length_ < chunk_)
+            continue;
+        // A whole chunk without a break: one line longer than a chunk.
+        longLine_ = true;
+        scanner_ = IntegerScanner();
+        longHead_.clear();
+        FeedLongLine(std::string_view(text + begin_, length_ - begin_));
+        begin_ = length_ = 0;
+    }
+    cursor_ = SampleCursor(std::string_view(text + begin_, complete_ - begin_));
+}
+
+} // namespace orvalis

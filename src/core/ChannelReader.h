@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ChannelFile.h"
+#include "IntegerSyntax.h"
+#include "SampleText.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+// Reads one channel file at a time through a buffer of its own that is reused for
+// every file, never holding a whole file: Open counts the lines in one pass,
+// ReadSamples converts them in a second. A file of up to one chunk is read once and
+// kept. The file is read as it was at open: never past its size then, nor past a NUL.
+class ChannelReader {
+public:
+    static constexpr std::size_t kDefaultChunkBytes = std::size_t{1} << 20;
+    // A file that reports size 0 is read to its end, but no further than this.
+    static constexpr std::size_t kUnsizedFileLimit = std::size_t{16} << 20;
+
+    // chunkBytes (at least 64): the text read at a time; a longer line is judged in
+    // pieces without being held.
+    explicit ChannelReader(std::size_t chunkBytes = kDefaultChunkBytes);
+    ~ChannelReader();
+    ChannelReader(const ChannelReader&) = delete;
+    ChannelReader& operator=(const ChannelReader&) = delete;
+
+    // Opens fileName and returns its number of lines (CR LF, LF or CR end a line; a
+    // final break adds none; a NUL ends the text). Throws EFOpenError (with fileName)
+    // when it is not a regular file or cannot be opened or read, or when a file that
+    // reports size 0 does not end within kUnsizedFileLimit; EOutOfMemory.
+    std::size_t Open(const std::string& fileName);
+
+    // Converts up to max further lines into out[0..], as SampleCursor does: stops
+    // before a line that is not an integer or lies outside 0..65535, reported through
+    // Fault() and FaultLine() (its first 201 bytes at most). Throws EFOpenError when
+    // the file can no longer be read, or ends before the lines counted (it shrank).
+    std::size_t ReadSamples(std::uint16_t* out, std::size_t max);
+
+    LineFault Fault() const noexcept { return fault_; }
+    std::string_view FaultLine() const noexcept { return faultLine_; }
+
+    // Closes the file; the buffer stays for the next.
+    void Close() noexcept;
+
+    // Makes an Open running on another thread give up soon with EFOpenError; the next
+    // Open clears it.
+    void Cancel() noexcept { cancelled_ = true; }
+
+    friend void swap(ChannelReader& a, ChannelReader& b) noexcept;
+
+private:
+    void Reserve(std::size_t bytes);
+    std::size_t ReadWhole(bool unsized);
+    std::size_t CountChunks();
+    void Refill();
+    bool ReadMore();
+    void FeedLongLine(std::string_view piece);
+
+    std::size_t chunk_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;          // bytes usable in buffer_, SampleText::kPad more allocated
+    std::unique_ptr<ChannelFile> file_;
+    std::string fileName_;
+
+    std::uint64_t textBytes_ = 0;       // up to the end of the file as opened, or a NUL
+    std::size_t linesLeft_ = 0;
+    bool whole_ = false;                // the text is in buffer_ whole
+
+    // The second pass: buffer_[begin_, complete_) holds whole lines for the cursor,
+    // buffer_[complete_, length_) the start of the next.
+    std::uint64_t readTo_ = 0;          // the file's bytes read so far
+    std::size_t begin_ = 0;
+    std::size_t complete_ = 0;
+    std::size_t length_ = 0;
+    bool skipLf_ = false;               // the last region ended with a CR: an LF next completes it
+    bool ended_ = false;                // the cursor holds the last region
+    SampleCursor cursor_{std::string_view()};
+
+    // A line longer than a chunk, judged as it passes.
+    bool longLine_ = false;
+    bool longLineDone_ = false;         // judged; its sample comes before the cursor's
+    IntegerScanner scanner_;
+    std::string longHead_;
+
+    LineFault fault_ = LineFault::None;
+    std::string_view faultLine_;
+    std::atomic<bool> cancelled_{false};
+};
+
+} // namespace orvalis

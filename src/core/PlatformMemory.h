@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+namespace orvalis {
+
+// Size and alignment of a huge page, the unit of the store's big blocks.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// Fresh zeroed memory of length bytes (a multiple of kHugePageBytes), aligned to a
+// huge page; advised for huge pages when hugePages is set, otherwise left to the
+// platform's own policy. Throws std::bad_alloc when none can be had. The platform's own code
+// (PlatformPosix.cpp).
+void* MapBlock(std::size_t length, bool hugePages);
+
+// Gives back a block of MapBlock.
+void UnmapBlock(void* block, std::size_t length) noexcept;
+
+} // namespace orvalis

@@ -1,0 +1,83 @@
+// The POSIX side of the core: files, and memory mapped for the store's big blocks.
+#include "ChannelFile.h"
+#include "PlatformMemory.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvalis {
+
+bool FileExists(const std::string& fileName) noexcept
+{
+    struct stat st;
+    return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+ChannelFile::ChannelFile(const std::string& fileName) : fileName_(fileName)
+{
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(fileName);
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        throw EFOpenError(fileName);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw EFOpenError(fileName);
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+ChannelFile::~ChannelFile()
+{
+    ::close(fd_);
+}
+
+std::size_t ChannelFile::ReadAt(std::uint64_t offset, char* into, std::size_t bytes)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd_, into, bytes, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw EFOpenError(fileName_);
+    }
+}
+
+void* MapBlock(std::size_t length, bool hugePages)
+{
+    // Over-map by one huge page and trim, so that the block starts on a huge page.
+    const std::size_t padded = length + kHugePageBytes;
+    void* const raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::size_t head = aligned - start;
+    if (head > 0)
+        ::munmap(raw, head);
+    ::munmap(reinterpret_cast<void*>(aligned + length), kHugePageBytes - head);
+    void* const block = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+    if (hugePages)
+        ::madvise(block, length, MADV_HUGEPAGE);
+#else
+    (void)hugePages;
+#endif
+    return block;
+}
+
+void UnmapBlock(void* block, std::size_t length) noexcept
+{
+    ::munmap(block, length);
+}
+
+} // namespace orvalis
