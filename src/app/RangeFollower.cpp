@@ -27,7 +27,7 @@ SeriesName SeriesOf(const QString& path)
     return SplitSeriesName(QFile::encodeName(path).toStdString());
 }
 
-QString ChannelFile(const SeriesName& series, std::int32_t n)
+QString ChannelFilePath(const SeriesName& series, std::int32_t n)
 {
     return QFile::decodeName(QByteArray::fromStdString(ChannelFileName(series, n)));
 }
@@ -72,7 +72,7 @@ QString RangeFollower::SeriesFolder(int range) const
     const QString dropped = LastDroppedPath(window_, range);
     if (dropped.isEmpty())
         return {};
-    return QFileInfo(ChannelFile(SeriesOf(dropped), 0)).absolutePath();
+    return QFileInfo(ChannelFilePath(SeriesOf(dropped), 0)).absolutePath();
 }
 
 std::vector<RangeFollower::FileState> RangeFollower::SeriesFiles(int range) const
@@ -84,7 +84,7 @@ std::vector<RangeFollower::FileState> RangeFollower::SeriesFiles(int range) cons
     // The channels the loader reads: 0, 1, 2, ... up to the first that is not a file.
     const SeriesName series = SeriesOf(dropped);
     for (std::int32_t n = 0;; ++n) {
-        const QFileInfo info(ChannelFile(series, n));
+        const QFileInfo info(ChannelFilePath(series, n));
         if (!info.exists() || info.isDir())
             break;
         files.push_back({info.filePath(), info.size(),
