@@ -1,4 +1,4 @@
-#include "RenderOptions.h"
+#include "CommandLine.h"
 #include "RenderReport.h"
 #include "RenderSession.h"
 
@@ -14,9 +14,7 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 using namespace orvalis;
@@ -33,19 +31,10 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// The window receives full paths from a drop; a relative argument is taken from the
-// current folder, so that messages name the file as the window would.
-std::string AsDroppedPath(const std::string& path)
+void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 {
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
-}
-
-void RunActions(RenderSession& session, const std::vector<RenderAction>& actions)
-{
-    for (const RenderAction& action : actions) {
-        if (action.kind == RenderAction::Kind::Drop)
+    for (const UserAction& action : actions) {
+        if (action.kind == UserAction::Kind::Drop)
             session.Drop(action.range, AsDroppedPath(action.path));
         else
             session.MoveScan(action.position);
@@ -89,15 +78,15 @@ void PrintState(const RenderSession& session, bool json, const std::vector<std::
 
 int main(int argc, char** argv)
 {
-    RenderOptions options;
+    CommandLine options;
     try {
-        options = ParseRenderOptions(argc, argv);
+        options = ParseCommandLine(Program::Render, argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "orvalis-render: %s\n%s", e.what(), RenderUsage());
+        std::fprintf(stderr, "orvalis-render: %s\n%s", e.what(), Usage(Program::Render));
         return kUsageError;
     }
     if (options.help) {
-        std::fputs(RenderUsage(), stdout);
+        std::fputs(Usage(Program::Render), stdout);
         return kSuccess;
     }
 

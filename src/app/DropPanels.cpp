@@ -106,6 +106,13 @@ void TDropPanel::dropEvent(QDropEvent* event)
         OnDropFiles(this, FDropFiles);
 }
 
+void TDropPanel::DropPaths(const QStringList& paths)
+{
+    FDropFiles = paths;
+    if (OnDropFiles)
+        OnDropFiles(this, FDropFiles);
+}
+
 void TDropPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

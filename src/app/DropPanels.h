@@ -42,6 +42,10 @@ public:
     // Unassigned at creation; then a drop only fills the list.
     TOnDropFilesProc OnDropFiles;
 
+    // A drop of paths that come from elsewhere than a drag (the command line, a file
+    // dialog, a reload): fills the list and raises OnDropFiles exactly as a drop does.
+    void DropPaths(const QStringList& paths);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -177,4 +177,27 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
     }
 }
 
+std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,
+                                  std::int64_t y)
+{
+    // The layout of PaintGraph, in 64 bits: a point past any 32-bit place meets no strip.
+    if (x < kMargin || y < kMargin)
+        return std::nullopt;
+    const std::int64_t range = (x - kMargin) / kColumnPitch;
+    const std::int64_t column = (x - kMargin) % kColumnPitch;
+    if (range >= kRangeCount || column >= kStripWidth)
+        return std::nullopt;
+    const TGraphList& list = store.GraphData[static_cast<std::size_t>(range)];
+    const std::int64_t pitch = std::int64_t(store.MaxSpan) + kMargin + B;
+    const std::int64_t channel = (y - kMargin) / pitch;
+    if (channel >= static_cast<std::int64_t>(list.size()))
+        return std::nullopt;
+    const TGraphData& strip = list[static_cast<std::size_t>(channel)];
+    // Rows top .. top + Span + B belong to the strip.
+    if ((y - kMargin) % pitch > std::int64_t(strip.Span) + B)
+        return std::nullopt;
+    return StripPlace{static_cast<std::int32_t>(range), static_cast<std::size_t>(channel),
+                      static_cast<std::int32_t>(column)};
+}
+
 } // namespace orvalis

@@ -6,7 +6,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -32,5 +34,19 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 // the header lines added before stay.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip,
                 QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
+
+// A place within the strips that PaintGraph draws: the strip of channel `channel` of
+// range `range`, at its pixel column `column` (0..255), which shows that channel's
+// sample scan * 256 + column.
+struct StripPlace {
+    std::int32_t range = 0;
+    std::size_t channel = 0;
+    std::int32_t column = 0;
+};
+
+// The strip under graph-area point (x, y), for strips laid out with label band B;
+// nothing between or beside the strips.
+std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,
+                                  std::int64_t y);
 
 } // namespace orvalis

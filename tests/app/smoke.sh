@@ -6,9 +6,11 @@
 # area down to its last strip and sideways to the third column, and the view then shows
 # exactly the bottom right corner of orvalis-render's picture of the same series.
 # On a 1366x768 screen: the window opens wholly inside the screen.
+# Started with the README's command line (the sine example in Range A, the mixed one in
+# Mixed Range, scan 2, following), from the repository's folder: both series' strips show.
 # Each window is closed through SIGTERM, which the program answers by closing its
 # window as the close button does. Screenshots land in the working folder
-# (smoke.png, smoke-scrolled.png, smoke-small.png).
+# (smoke.png, smoke-scrolled.png, smoke-small.png, smoke-command.png).
 set -euo pipefail
 
 usage="usage: smoke.sh path/to/orvalis path/to/orvalis-render path/to/orvalis_drag_source"
@@ -22,12 +24,20 @@ if [[ ${1:-} != --session ]]; then
   export ORVALIS_SHOTS=${ORVALIS_SMOKE_SHOTS:-$PWD}
   export ORVALIS_WINDOW_SHOT=${ORVALIS_SMOKE_WINDOW_SHOT:-}
   unset QT_QPA_PLATFORM QT_SCALE_FACTOR
-  # A random first display number keeps parallel runs from racing for the same one.
-  for session in 1280x1024:designed 1366x768:small; do
-    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${session%%:*}x24" \
-      "$0" --session "${session#*:}"
+  # A random first display number keeps parallel runs from racing for the same one; a
+  # server that cannot be reached (another run took its number after all) is given up
+  # for a new one, at most three times.
+  for session in 1280x1024:designed 1366x768:small 1280x1024:command; do
+    for attempt in 1 2 3; do
+      status=0
+      # -noreset: the probe below must not leave the server resetting as the program connects.
+      xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 ${session%%:*}x24 -noreset" \
+        "$0" --session "${session#*:}" || status=$?
+      ((status == 75)) || break
+    done
+    ((status == 0)) || exit "$status"
   done
-  echo "smoke: both sessions passed"
+  echo "smoke: every session passed"
   exit 0
 fi
 
@@ -54,12 +64,18 @@ wait_for() {
   done
 }
 
+deadline=$((SECONDS + 20))
+until xdpyinfo >/dev/null 2>&1; do
+  ((SECONDS < deadline)) || { echo "smoke ($session): no X server on $DISPLAY, trying another" >&2; exit 75; }
+  sleep 0.2
+done
+
 shoot() { import -window root "$1"; }
 colours() { convert "$1" -crop "$2" +repage -format "%k" info:; }
 pixel() { convert "$1" -crop "1x1+$2+$3" +repage -format "%[hex:p{0,0}]" info:; }
 
 start_window() {
-  "$ORVALIS_BIN" &
+  "$ORVALIS_BIN" "$@" &
   pid=$!
   wait_for "a window named MainForm" xwininfo -name MainForm
   local info
@@ -87,6 +103,23 @@ close_window() {
   wait "$pid" || fail "the program ended with status $?"
   pid=""
 }
+
+if [[ $session == command ]]; then
+  # Whether the first strips of range $1 show both point colours, lime and fuchsia.
+  strips_of() {
+    convert "$work/now.png" -crop "256x120+$((left + 2 + 8 + 264 * $1))+$((top + 131 + 8))" \
+      +repage -format %c histogram:info: >"$work/colours.txt"
+    grep -qi "#00FF00" "$work/colours.txt" && grep -qi "#FF00FF" "$work/colours.txt"
+  }
+  both_shown() { shoot "$work/now.png"; strips_of 0 && strips_of 2; }
+  cd "$here/../.."
+  start_window --follow examples/sine/sine0.txt --mixed examples/mixed/mix0.txt --scan 2
+  wait_for "the strips of both series" both_shown
+  cp "$work/now.png" "$ORVALIS_SHOTS/smoke-command.png"
+  close_window
+  echo "smoke ($session): both series of the command line shown, closed cleanly"
+  exit 0
+fi
 
 if [[ $session == small ]]; then
   start_window

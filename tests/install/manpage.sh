@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # Checks a manual page against its program's --help: both name the same options, and
 # man formats the page without a warning.
-# With --skip-without-usage, a program that opens its window on --help rather than
-# printing a usage is skipped: it does not know the options its page describes yet.
 set -euo pipefail
 
-skip_without_usage=false
-if [[ ${1:-} == --skip-without-usage ]]; then skip_without_usage=true; shift; fi
-bin=${1:?usage: manpage.sh [--skip-without-usage] PROGRAM PAGE}
-page=${2:?usage: manpage.sh [--skip-without-usage] PROGRAM PAGE}
+bin=${1:?usage: manpage.sh PROGRAM PAGE}
+page=${2:?usage: manpage.sh PROGRAM PAGE}
 command -v man >/dev/null || { echo "man not installed: skipped"; exit 77; }
 
 errors=$(mktemp)
@@ -16,10 +12,6 @@ trap 'rm -f "$errors"' EXIT
 # The time limit only ends a program that opened its window instead of printing.
 status=0
 help=$(QT_QPA_PLATFORM=offscreen timeout -k 5 10 "$bin" --help 2>"$errors") || status=$?
-if ((status == 124)) && $skip_without_usage; then
-  echo "$(basename "$bin") --help opens the window instead of printing its usage: skipped"
-  exit 77
-fi
 ((status == 0)) || { echo "$(basename "$bin") --help ended with status $status:" >&2; cat "$errors" >&2; exit 1; }
 [[ -n $help ]] || { echo "$(basename "$bin") --help printed nothing" >&2; exit 1; }
 

@@ -1,0 +1,271 @@
+#include "WindowActions.h"
+
+#include "CommandLine.h"
+#include "DropPanels.h"
+#include "ErrorBox.h"
+#include "GraphArea.h"
+#include "GraphPainter.h"
+#include "GraphPicture.h"
+#include "MainUnit.h"
+#include "RangeFollower.h"
+#include "ScanTrackBar.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include <algorithm>
+#include <exception>
+
+namespace orvalis {
+
+namespace {
+
+QString DefaultOpenFile(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder);
+}
+
+QString DefaultSaveFile(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath("graph.png"),
+                                        QStringLiteral("PNG images (*.png)"));
+}
+
+} // namespace
+
+WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
+    : window_(window),
+      store_(store),
+      follower_(std::make_unique<RangeFollower>(window))
+{
+    ChooseOpenFile = DefaultOpenFile;
+    ChooseSaveFile = DefaultSaveFile;
+    for (TDropPanel* target : window_.RangePanels()) {
+        // Every drop, whatever its way in, tells the follower and the file dialog.
+        auto& windowDrop = windowDrops_[target->Tag()];
+        windowDrop = target->OnDropFiles;
+        target->OnDropFiles = [this, &windowDrop](TDropPanel* sender, const QStringList& files) {
+            if (windowDrop)
+                windowDrop(sender, files);
+            AfterDrop(sender->Tag());
+        };
+        target->installEventFilter(this);
+    }
+    window_.DrawScroll()->viewport()->installEventFilter(this);
+
+    reload_ = AddAction(QStringLiteral("Reload"), QKeySequence(Qt::Key_F5), &WindowActions::Reload);
+    follow_ = AddAction(QStringLiteral("Follow changes"), {}, nullptr);
+    follow_->setCheckable(true);
+    connect(follow_, &QAction::toggled, this, [this](bool on) { follower_->SetOn(on); });
+    save_ = AddAction(QStringLiteral("Save picture..."), QKeySequence(Qt::CTRL | Qt::Key_S),
+                      &WindowActions::SavePicture);
+    copy_ = AddAction(QStringLiteral("Copy picture"), QKeySequence(Qt::CTRL | Qt::Key_C),
+                      &WindowActions::CopyPicture);
+    copyHeader_ = AddAction(QStringLiteral("Copy header text"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                            &WindowActions::CopyHeaderText);
+    const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (int r = 0; r < 3; ++r) {
+        auto* open = new QAction(this);
+        open->setShortcut(QKeySequence(Qt::CTRL | digits[r]));
+        connect(open, &QAction::triggered, this, [this, r] { OpenInto(r); });
+        window_.addAction(open);
+    }
+}
+
+WindowActions::~WindowActions()
+{
+    for (TDropPanel* target : window_.RangePanels())
+        target->OnDropFiles = windowDrops_[target->Tag()];
+}
+
+QAction* WindowActions::AddAction(const QString& text, const QKeySequence& keys,
+                                  void (WindowActions::*slot)())
+{
+    auto* action = new QAction(text, this);
+    action->setShortcut(keys);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    window_.addAction(action);
+    return action;
+}
+
+void WindowActions::ActOnCommandLine(const CommandLine& line)
+{
+    if (line.follow)
+        follow_->setChecked(true);
+    for (const UserAction& action : line.actions) {
+        if (action.kind == UserAction::Kind::Drop)
+            DropOnto(action.range,
+                     {QFile::decodeName(QByteArray::fromStdString(AsDroppedPath(action.path)))});
+        else
+            window_.tbScanToGraph()->SetPosition(action.position);
+    }
+}
+
+void WindowActions::ActOnCommandLineLater(const CommandLine& line)
+{
+    QMetaObject::invokeMethod(this, [this, line] { ActOnCommandLine(line); }, Qt::QueuedConnection);
+}
+
+void WindowActions::DropOnto(int range, const QStringList& paths)
+{
+    window_.RangePanels()[range]->DropPaths(paths);
+}
+
+void WindowActions::AfterDrop(int range)
+{
+    follower_->Dropped(range);
+    const QStringList& paths = window_.RangePanels()[range]->DropFiles();
+    if (!paths.isEmpty())
+        lastFolder_ = QFileInfo(paths.first()).absolutePath();
+}
+
+void WindowActions::OpenInto(int range)
+{
+    const TDropPanel& target = *window_.RangePanels()[range];
+    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
+    const QString path = ChooseOpenFile(&window_, target.Caption(), folder);
+    if (!path.isEmpty())
+        DropOnto(range, {QFileInfo(path).absoluteFilePath()});
+}
+
+void WindowActions::Reload()
+{
+    ScanTrackBar& selector = *window_.tbScanToGraph();
+    const std::int32_t position = selector.Position();
+    for (TDropPanel* target : window_.RangePanels()) {
+        const QStringList paths = target->DropFiles();
+        if (!paths.isEmpty())
+            DropOnto(target->Tag(), paths);
+    }
+    selector.SetPosition(position);
+}
+
+void WindowActions::SavePicture()
+{
+    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
+    const QString path = ChooseSaveFile(&window_, QStringLiteral("Save picture"), folder);
+    if (path.isEmpty())
+        return;
+    const QWidget& view = *window_.DrawScroll()->viewport();
+    try {
+        SaveGraphPicture(store_, window_.tbScanToGraph()->Position(),
+                         window_.DrawScroll()->ContentHeight(),
+                         view.palette().color(view.backgroundRole()).rgb(),
+                         QFile::encodeName(path).toStdString());
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        ReportError(ErrorMessage(error), ErrorDetail(error));
+    }
+}
+
+void WindowActions::CopyPicture()
+{
+    const GraphArea& area = *window_.DrawScroll();
+    QWidget& view = *area.viewport();
+    // Below the graph area's last row the view shows only its background.
+    const std::int64_t rows = std::int64_t(area.ContentHeight()) - area.ScrollOffset();
+    const int shown = static_cast<int>(std::clamp<std::int64_t>(rows, 0, view.height()));
+    if (shown == 0 || view.width() == 0)
+        return;
+    QGuiApplication::clipboard()->setImage(view.grab(QRect(0, 0, view.width(), shown)).toImage());
+}
+
+void WindowActions::CopyHeaderText()
+{
+    QString text = window_.HeaderText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QString WindowActions::ReadoutAt(QPoint viewPoint) const
+{
+    const GraphArea& area = *window_.DrawScroll();
+    if (!area.viewport()->rect().contains(viewPoint))
+        return {};
+    const std::int64_t x = std::int64_t(viewPoint.x()) + area.HorizontalOffset();
+    const std::int64_t y = std::int64_t(viewPoint.y()) + area.ScrollOffset();
+    if (y >= area.ContentHeight())
+        return {};
+    const auto place = StripAt(store_, LabelBandHeight(*window_.GraphBitmap()), x, y);
+    if (!place)
+        return {};
+    const TGraphData& channel =
+        store_.GraphData[static_cast<std::size_t>(place->range)][place->channel];
+    const std::int32_t scan = window_.tbScanToGraph()->Position();
+    const std::int64_t index = std::int64_t(scan) * kScanLength + place->column;
+    // As the painter: a sample only where the channel holds the scan and the sample.
+    if (scan < 0 || static_cast<std::size_t>(scan) >= channel.Scans.size()
+        || index >= static_cast<std::int64_t>(channel.Samples.size()))
+        return {};
+    const TScanData& record = channel.Scans[static_cast<std::size_t>(scan)];
+    return QStringLiteral("%1\nsample %2: %3\nscan %4 baseline:%5 DataSpan:%6")
+        .arg(QFile::decodeName(QByteArray::fromStdString(channel.FileName)))
+        .arg(index)
+        .arg(record.Values[static_cast<std::size_t>(place->column)])
+        .arg(scan)
+        .arg(record.Baseline)
+        .arg(record.DataSpan);
+}
+
+std::unique_ptr<QMenu> WindowActions::ContextMenu() const
+{
+    auto menu = std::make_unique<QMenu>(&window_);
+    menu->addAction(follow_);
+    menu->addAction(reload_);
+    menu->addSeparator();
+    menu->addAction(save_);
+    menu->addAction(copy_);
+    menu->addAction(copyHeader_);
+    return menu;
+}
+
+bool WindowActions::ShowReadout(QEvent* event)
+{
+    auto* help = static_cast<QHelpEvent*>(event);
+    QWidget* view = window_.DrawScroll()->viewport();
+    const QString text = ReadoutAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        // Hidden once the mouse leaves the pixel, so the next one asks again.
+        QToolTip::showText(help->globalPos(), text, view, QRect(help->pos(), QSize(1, 1)));
+    }
+    return true;
+}
+
+bool WindowActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.DrawScroll()->viewport()) {
+        if (event->type() == QEvent::ToolTip)
+            return ShowReadout(event);
+        if (event->type() == QEvent::ContextMenu) {
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            ContextMenu()->exec(request->globalPos());
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        for (TDropPanel* target : window_.RangePanels())
+            if (watched == target && click->button() == Qt::LeftButton) {
+                OpenInto(target->Tag());
+                return true;
+            }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace orvalis

@@ -1,0 +1,160 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <iterator>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace orvalis {
+
+namespace {
+
+constexpr struct {
+    std::string_view option;
+    std::int32_t range;
+} kDropTargets[] = {
+    {"--range-a", 0},
+    {"--range-b", 1},
+    {"--mixed", 2},
+};
+
+constexpr std::int32_t kRangeCount = 3;
+
+std::int32_t ParseScan(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        throw UsageError("--scan needs a decimal integer, not '" + std::string(text) + "'");
+    // Anything beyond 32 bits lies beyond the selector's range and clamps the same way.
+    value = std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int32_t> DropTarget(std::string_view option)
+{
+    for (const auto& target : kDropTargets)
+        if (target.option == option)
+            return target.range;
+    return std::nullopt;
+}
+
+bool TakesValue(Program program, std::string_view arg)
+{
+    return arg == "--scan" || (program == Program::Render && arg == "--png")
+        || DropTarget(arg).has_value();
+}
+
+// Plain PATHs fill "Range A", "Range B", "Mixed Range" in turn, as "Open with" passes them.
+void AddPlainPath(CommandLine& line, std::int32_t& plainPaths, std::string_view path)
+{
+    if (path.empty())
+        throw UsageError("an empty PATH");
+    if (plainPaths == kRangeCount)
+        throw UsageError("more than three PATHs: '" + std::string(path) + "'");
+    line.actions.push_back({UserAction::Kind::Drop, plainPaths++, std::string(path), 0});
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
+{
+    const bool viewer = program == Program::Viewer;
+    CommandLine line;
+    std::int32_t plainPaths = 0;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || (viewer && (arg.empty() || arg.front() != '-'))) {
+            AddPlainPath(line, plainPaths, arg);
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+            return line;
+        }
+        if (viewer && arg == "--version") {
+            line.version = true;
+            return line;
+        }
+        if (viewer && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!viewer && arg == "--json") {
+            line.json = true;
+            continue;
+        }
+        if (viewer && arg == "--follow") {
+            line.follow = true;
+            continue;
+        }
+        if (!TakesValue(program, arg))
+            throw UsageError("unknown argument '" + std::string(arg) + "'");
+        if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            throw UsageError(std::string(arg) + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--png")
+            line.pngPath = value;
+        else if (arg == "--scan")
+            line.actions.push_back({UserAction::Kind::Scan, 0, {}, ParseScan(value)});
+        else
+            line.actions.push_back({UserAction::Kind::Drop, *DropTarget(arg), value, 0});
+    }
+    return line;
+}
+
+const char* Usage(Program program)
+{
+    if (program == Program::Viewer)
+        return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] [--follow] [PATH...]\n"
+               "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
+               "once the window is shown.\n"
+               "\n"
+               "  --range-a PATH  drop PATH onto \"Range A\" (may repeat)\n"
+               "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
+               "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
+               "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+               "  --follow        reload a range by itself when its channel files change\n"
+               "  PATH            up to three, dropped onto \"Range A\", \"Range B\" and\n"
+               "                  \"Mixed Range\" in turn\n"
+               "  -h, --help      print this text and exit\n"
+               "  --version       print the version and exit\n"
+               "\n"
+               "Load errors are shown in the error box, as for a drop.\n"
+               "Exit status: 0 when the window is closed, 2 usage error.\n";
+    return "Usage: orvalis-render [OPTION]...\n"
+           "Loads channel series as drops onto the Orvalis window would, and renders the graph\n"
+           "area without a display. Actions run in the order given.\n"
+           "\n"
+           "  --range-a PATH  drop PATH onto \"Range A\" (may repeat)\n"
+           "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
+           "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
+           "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+           "  --png FILE      save the whole graph area (800 pixels wide) as a PNG image\n"
+           "  --json          print the state as one JSON document instead of the header text\n"
+           "  -h, --help      print this text\n"
+           "\n"
+           "Each failed action prints its error message on standard error; the others go on.\n"
+           "Exit status: 0 no error, 1 an action failed, 2 usage error.\n";
+}
+
+const char* VersionText()
+{
+    return "orvalis " ORVALIS_VERSION "\n";
+}
+
+std::string AsDroppedPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.string();
+}
+
+} // namespace orvalis

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+// One user action on the window, performed in command-line order.
+struct UserAction {
+    enum class Kind { Drop, Scan };
+    Kind kind = Kind::Drop;
+    std::int32_t range = 0;     // Drop: 0 "Range A", 1 "Range B", 2 "Mixed Range"
+    std::string path;           // Drop: the dropped path, bytes as given
+    std::int32_t position = 0;  // Scan: the requested selector position, not yet clamped
+};
+
+// The program whose command line is read; the options both take mean the same in both.
+enum class Program { Viewer, Render };
+
+struct CommandLine {
+    std::vector<UserAction> actions;
+    std::optional<std::string> pngPath;  // Render: the last --png given
+    bool json = false;                   // Render
+    bool follow = false;                 // Viewer
+    bool help = false;
+    bool version = false;                // Viewer
+};
+
+// A command line that cannot be acted on; what() says why, in one line.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads argv[1..argc-1] as `program` takes them. Throws UsageError for an option the
+// program does not take, a missing or empty argument, a --scan value that is not a
+// decimal integer, or (Viewer) a fourth plain PATH. The first --help (or --version)
+// ends the reading: it wins over what follows.
+CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
+
+// The text printed by --help and after a usage error.
+const char* Usage(Program program);
+
+// The line printed by the viewer's --version: "orvalis <version>\n".
+const char* VersionText();
+
+// A drop hands over full paths: a relative one is taken from the current folder, so
+// that messages name the file as a drop would.
+std::string AsDroppedPath(const std::string& path);
+
+} // namespace orvalis

@@ -1,0 +1,337 @@
+#include "AppTestSupport.h"
+#include "CommandLine.h"
+#include "DropPanels.h"
+#include "GraphArea.h"
+#include "GraphPainter.h"
+#include "MainUnit.h"
+#include "RangeFollower.h"
+#include "ScanTrackBar.h"
+#include "WindowActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace orvalis {
+namespace {
+
+struct DialogCall {
+    QString caption;
+    QString folder;
+};
+
+class WindowActionsTest : public testing::Test {
+protected:
+    WindowActionsTest()
+    {
+        actions.ChooseOpenFile = [this](QWidget*, const QString& caption, const QString& start) {
+            dialogs.push_back({caption, start});
+            return chosen;
+        };
+        actions.ChooseSaveFile = actions.ChooseOpenFile;
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    const TGraphList& Range(int range) const { return store.GraphData[range]; }
+    ScanTrackBar& Selector() { return *window.tbScanToGraph(); }
+    void Press(const QKeySequence& keys) { QTest::keySequence(&window, keys); }
+    // The drops a command line makes, as main() hands it over.
+    void ActOn(std::vector<const char*> args)
+    {
+        args.insert(args.begin(), "orvalis");
+        actions.ActOnCommandLine(
+            ParseCommandLine(Program::Viewer, static_cast<int>(args.size()), args.data()));
+    }
+
+    test::ErrorRecorder errors;
+    test::SeriesFolder folder;
+    ChannelStore store;
+    TMainForm window{store};
+    WindowActions actions{window, store};
+    std::vector<DialogCall> dialogs;
+    QString chosen;
+};
+
+TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
+{
+    const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 3, 2560));
+    const QByteArray m = QFile::encodeName(folder.WriteSeries("m", 2, 700));
+    folder.WriteSeries("b", 1, 600);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.Path("")));
+    // --scan 40 comes before any load: the slider's 118 allows it, the loads then lower it.
+    ActOn({"--scan", "40", a.constData(), "--mixed", m.constData(), "b1.txt", "--follow"});
+    QDir::setCurrent(previous);
+
+    ASSERT_EQ(Range(0).size(), 3u);
+    ASSERT_EQ(Range(1).size(), 1u);
+    ASSERT_EQ(Range(2).size(), 2u);
+    EXPECT_EQ(Range(1)[0].FileName, "b0.txt");
+    EXPECT_EQ(window.RangePanels()[1]->DropFiles(), QStringList{folder.Path("b1.txt")})
+        << "a relative PATH is dropped as its full path";
+    EXPECT_EQ(Selector().Max(), 1);
+    EXPECT_EQ(Selector().Position(), 1);
+    EXPECT_TRUE(actions.FollowAction().isChecked());
+    EXPECT_TRUE(actions.Follower().IsOn());
+
+    ActOn({"--scan", "0", "--range-a", "/nonexistent/x0.txt", "--range-b", a.constData(),
+           "--scan", "7"});
+    EXPECT_EQ(Selector().Position(), 7);
+    EXPECT_EQ(Range(1).size(), 3u) << "the actions after a failed drop go on";
+    EXPECT_TRUE(errors.messages.isEmpty()) << "the box opens after the drop, as for a drop";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.messages.isEmpty()) << "a series without channel 0 is no error";
+
+    folder.WriteLines("bad0.txt", {"1", "x"});
+    ActOn({"--mixed", QFile::encodeName(folder.Path("bad0.txt")).constData()});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages, QStringList{"'x' is not a valid integer value"});
+}
+
+TEST_F(WindowActionsTest, CommandLineWaitsForTheEventLoop)
+{
+    const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 2, 300));
+    const char* args[] = {"orvalis", a.constData()};
+    actions.ActOnCommandLineLater(ParseCommandLine(Program::Viewer, 2, args));
+    EXPECT_TRUE(Range(0).empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Range(0).size(), 2u);
+}
+
+TEST_F(WindowActionsTest, OpenDialogDropsTheChosenFileOntoItsTarget)
+{
+    folder.WriteSeries("x", 2, 300);
+    folder.WriteSeries("y", 3, 300);
+
+    chosen = folder.Path("x1.txt");
+    Press(QKeySequence("Ctrl+2"));
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Range B");
+    EXPECT_EQ(dialogs[0].folder, QDir::currentPath()) << "nothing opened yet";
+    ASSERT_EQ(Range(1).size(), 2u);
+    EXPECT_EQ(window.RangePanels()[1]->DropFiles(), QStringList{chosen});
+
+    chosen = folder.Path("y0.txt");
+    QTest::mouseDClick(window.RangePanels()[2], Qt::LeftButton);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].caption, "Mixed Range");
+    EXPECT_EQ(QDir(dialogs[1].folder), QDir(folder.Path(""))) << "starts where the last one was";
+    EXPECT_EQ(Range(2).size(), 3u);
+
+    chosen.clear();
+    Press(QKeySequence("Ctrl+1"));
+    Press(QKeySequence("Ctrl+3"));
+    EXPECT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[2].caption, "Range A");
+    EXPECT_TRUE(Range(0).empty()) << "a cancelled dialog drops nothing";
+    EXPECT_EQ(Range(2).size(), 3u);
+
+    chosen = folder.WriteLines("bad0.txt", {});
+    Press(QKeySequence("Ctrl+1"));
+    EXPECT_TRUE(errors.messages.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages, QStringList{"Range check error"});
+}
+
+TEST_F(WindowActionsTest, ReloadDropsEachRangeAgainAndKeepsTheScan)
+{
+    const QString a = folder.WriteSeries("a", 2, 2560);
+    const QString m = folder.WriteSeries("m", 1, 2560);
+    test::DropPaths(*window.RangePanels()[0], {a});
+    test::DropPaths(*window.RangePanels()[2], {m});
+    Selector().SetPosition(6);
+    folder.WriteLines("a1.txt", QStringList(3000, "7"));
+    folder.WriteSeries("a", 3, 2560 + 256);  // a third channel, and longer
+    folder.WriteLines("m0.txt", QStringList(5 * 256, "9"));  // scans 0..4
+
+    Press(QKeySequence(Qt::Key_F5));
+    ASSERT_EQ(Range(0).size(), 3u);
+    EXPECT_EQ(Range(0)[2].Samples.size(), 2816u);
+    EXPECT_EQ(Range(2)[0].Span, 0);
+    EXPECT_EQ(Selector().Position(), 4) << "kept, clamped by the last channel read";
+
+    // Range A's last channel now has one scan: its reload lowers the maximum to 0 and the
+    // position with it, before the mixed range's reload raises the maximum again.
+    folder.WriteLines("m0.txt", QStringList(20 * 256, "9"));
+    Press(QKeySequence(Qt::Key_F5));
+    Selector().SetPosition(6);
+    folder.WriteLines("a2.txt", QStringList(300, "3"));
+    Press(QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(Selector().Max(), 19);
+    EXPECT_EQ(Selector().Position(), 6) << "the position from before the reload";
+
+    folder.WriteLines("a0.txt", {"1", "65536"});
+    Press(QKeySequence(Qt::Key_F5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages, QStringList{"Range check error"});
+    EXPECT_EQ(Range(2)[0].Samples.size(), 20u * 256) << "the other ranges still reload";
+}
+
+// Loads two ranges and scrolls the view a little, so that the visible part is a band
+// from the middle of the graph area.
+class ViewedGraphTest : public WindowActionsTest {
+protected:
+    ViewedGraphTest()
+    {
+        window.resize(window.width(), 420);
+        // b first: the maximum follows the last channel read, a's 800 samples (scans 0..2).
+        test::DropPaths(*window.RangePanels()[1], {folder.WriteSeries("b", 2, 520)});
+        test::DropPaths(*window.RangePanels()[0], {folder.WriteSeries("a", 6, 800)});
+        Selector().SetPosition(2);
+        area().verticalScrollBar()->setValue(30);
+        QCoreApplication::processEvents();
+    }
+    GraphArea& area() { return *window.DrawScroll(); }
+    QImage View() { return area().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+TEST_F(ViewedGraphTest, CopyPutsTheVisibleGraphAndTheHeaderOnTheClipboard)
+{
+    ASSERT_EQ(area().ScrollOffset(), 30);
+    ASSERT_LT(area().viewport()->height(), area().ContentHeight() - 30);
+    Press(QKeySequence("Ctrl+C"));
+    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(copied, View());
+
+    Press(QKeySequence("Ctrl+Shift+C"));
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.startsWith("Scan 2\nCH0 baseline:")) << text.toStdString();
+    EXPECT_EQ(text, window.lbHeaderData()->text());
+
+    // Scrolled to the end, the view shows background below the graph area: not copied.
+    test::DropPaths(*window.RangePanels()[0], {folder.WriteSeries("s", 1, 600)});
+    QCoreApplication::processEvents();
+    ASSERT_GT(area().viewport()->height(), area().ContentHeight());
+    Press(QKeySequence("Ctrl+C"));
+    const QImage shorter = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shorter, View().copy(0, 0, View().width(), area().ContentHeight()));
+}
+
+// Keys go where a user's keys go: to the widget with the focus.
+TEST_F(ViewedGraphTest, CtrlCInANotesFieldCopiesItsTextAndInTheGraphAreaThePicture)
+{
+    auto* notes = window.findChild<QLineEdit*>("Edit1");
+    notes->setFocus();
+    notes->selectAll();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), notes->text());
+
+    QTest::mouseClick(area().viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), &area());
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), View());
+}
+
+TEST_F(ViewedGraphTest, SavedPictureIsTheWholeGraphAreaAsShown)
+{
+    chosen = folder.Path("saved.png");
+    Press(QKeySequence("Ctrl+S"));
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "Save picture");
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("; ").toStdString();
+    const QImage saved = QImage(chosen).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), QSize(800, area().ContentHeight()));
+    const QImage view = View();
+    ASSERT_EQ(area().ScrollOffset(), 30);
+    int differing = 0;
+    for (int y = 0; y < view.height(); ++y)
+        for (int x = 0; x < std::min(view.width(), 800); ++x)
+            differing += saved.pixel(x, y + 30) != view.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+
+    chosen = "/nonexistent-folder/x.png";
+    actions.SavePicture();
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_TRUE(errors.messages[0].startsWith("Cannot write /nonexistent-folder/x.png: "))
+        << errors.messages[0].toStdString();
+
+    chosen.clear();
+    actions.SavePicture();
+    EXPECT_EQ(errors.messages.size(), 1) << "a cancelled dialog saves nothing";
+}
+
+struct ReadoutCase {
+    const char* name;
+    QPoint graphPoint;  // in graph-area coordinates
+    QString text;       // empty: no tooltip
+};
+
+TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
+{
+    const TGraphData& a1 = Range(0)[1];
+    const TScanData& scan = a1.Scans[2];
+    const int B = LabelBandHeight(*window.GraphBitmap());
+    const int top1 = 8 + store.MaxSpan + B + 8;
+    const QString a1Text = QString("a1.txt\nsample %1: %2\nscan 2 baseline:%3 DataSpan:%4")
+                               .arg(512 + 10).arg(scan.Values[10]).arg(scan.Baseline)
+                               .arg(scan.DataSpan);
+    const ReadoutCase cases[] = {
+        {"channel 1, column 10, top row", {8 + 10, top1}, a1Text},
+        {"its last row", {8 + 10, top1 + a1.Span + B}, a1Text},
+        {"below its last row", {8 + 10, top1 + a1.Span + B + 1}, {}},
+        {"left margin", {7, top1}, {}},
+        {"right of the strip", {8 + 256, top1}, {}},
+        {"range B beyond its 520 samples", {272 + 8, 8 + 30}, {}},
+        {"empty third column", {536 + 10, 8 + 30}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(actions.ReadoutAt(c.graphPoint - QPoint(0, 30)), c.text)
+            << c.name;
+    // Scrolled sideways, the view's x is that much left of the graph area's.
+    area().horizontalScrollBar()->setValue(area().horizontalScrollBar()->maximum());
+    const int across = area().HorizontalOffset();
+    ASSERT_GT(across, 0) << "the vertical scroll bar narrows the view below 800 pixels";
+    EXPECT_EQ(actions.ReadoutAt(QPoint(8 + 10 - across, top1 - 30)), a1Text);
+    area().horizontalScrollBar()->setValue(0);
+
+    const QString b0 = actions.ReadoutAt(QPoint(272 + 7, 8 + 40 - 30));
+    EXPECT_TRUE(b0.startsWith("b0.txt\nsample 519: ")) << b0.toStdString();
+
+    QHelpEvent hover(QEvent::ToolTip, QPoint(8 + 10, top1 - 30),
+                     area().viewport()->mapToGlobal(QPoint(8 + 10, top1 - 30)));
+    QCoreApplication::sendEvent(area().viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), a1Text);
+    QHelpEvent nowhere(QEvent::ToolTip, QPoint(3, 3), area().viewport()->mapToGlobal(QPoint(3, 3)));
+    QCoreApplication::sendEvent(area().viewport(), &nowhere);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30'000));
+}
+
+TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
+{
+    const auto menu = actions.ContextMenu();
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
+    EXPECT_EQ(texts, (QStringList{"Follow changes\t", "Reload\tF5", "Save picture...\tCtrl+S",
+                                  "Copy picture\tCtrl+C", "Copy header text\tCtrl+Shift+C"}));
+    QAction* follow = menu->actions().first();
+    EXPECT_TRUE(follow->isCheckable());
+    EXPECT_FALSE(actions.Follower().IsOn());
+    follow->trigger();
+    EXPECT_TRUE(actions.Follower().IsOn());
+    follow->trigger();
+    EXPECT_FALSE(actions.Follower().IsOn());
+}
+
+} // namespace
+} // namespace orvalis

@@ -1,0 +1,148 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+namespace {
+
+// What a command line comes to, written out: "A:path" a drop onto range A (B, M),
+// "S:n" a scan move, then the switches.
+struct Expected {
+    std::vector<std::string> actions = {};
+    bool follow = false;
+    bool json = false;
+    std::string png = {};
+    bool help = false;
+    bool version = false;
+};
+
+std::vector<std::string> Describe(const CommandLine& line)
+{
+    std::vector<std::string> out;
+    for (const UserAction& a : line.actions) {
+        if (a.kind == UserAction::Kind::Scan)
+            out.push_back("S:" + std::to_string(a.position));
+        else
+            out.push_back(std::string(1, "ABM"[a.range]) + ":" + a.path);
+    }
+    return out;
+}
+
+CommandLine Parse(Program program, std::vector<const char*> args)
+{
+    args.insert(args.begin(), "prog");
+    return ParseCommandLine(program, static_cast<int>(args.size()), args.data());
+}
+
+struct ParseCase {
+    const char* name;
+    Program program;
+    std::vector<const char*> args;
+    Expected expected;
+};
+
+TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
+{
+    static const ParseCase cases[] = {
+        {"nothing", Program::Viewer, {}, {}},
+        {"one plain path", Program::Viewer, {"run0.txt"}, {.actions = {"A:run0.txt"}}},
+        {"three plain paths", Program::Viewer, {"a", "b", "c"}, {.actions = {"A:a", "B:b", "M:c"}}},
+        {"options and plain paths interleaved", Program::Viewer,
+         {"--mixed", "m", "p", "--scan", "7", "q", "--range-a", "x"},
+         {.actions = {"M:m", "A:p", "S:7", "B:q", "A:x"}}},
+        {"options repeat", Program::Viewer, {"--range-b", "1", "--range-b", "2"}, {.actions = {"B:1", "B:2"}}},
+        {"follow anywhere", Program::Viewer, {"a", "--follow"}, {.actions = {"A:a"}, .follow = true}},
+        {"scan sign and clamp", Program::Viewer, {"--scan", "+3", "--scan", "-99999999999"},
+         {.actions = {"S:3", "S:-2147483648"}}},
+        {"after -- every word is a path", Program::Viewer, {"--", "--follow", "-x"},
+         {.actions = {"A:--follow", "B:-x"}}},
+        {"help wins over what follows", Program::Viewer, {"a", "--help", "--bogus"},
+         {.actions = {"A:a"}, .help = true}},
+        {"version", Program::Viewer, {"--version", "x", "y", "z", "w"},
+         {.version = true}},
+        {"render: the same drops and scans", Program::Render,
+         {"--range-a", "a", "--scan", "2", "--mixed", "m", "--json", "--png", "p.png"},
+         {.actions = {"A:a", "S:2", "M:m"}, .json = true, .png = "p.png"}},
+        {"render: the last --png counts", Program::Render, {"--png", "1", "--png", "2"},
+         {.png = "2"}},
+        {"render: -h", Program::Render, {"-h"}, {.help = true}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.program, c.args);
+        EXPECT_EQ(Describe(line), c.expected.actions) << c.name;
+        EXPECT_EQ(line.follow, c.expected.follow) << c.name;
+        EXPECT_EQ(line.json, c.expected.json) << c.name;
+        EXPECT_EQ(line.pngPath.value_or(""), c.expected.png) << c.name;
+        EXPECT_EQ(line.help, c.expected.help) << c.name;
+        EXPECT_EQ(line.version, c.expected.version) << c.name;
+    }
+}
+
+struct ErrorCase {
+    const char* name;
+    Program program;
+    std::vector<const char*> args;
+    const char* message;
+};
+
+TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
+{
+    static const ErrorCase cases[] = {
+        {"fourth plain path", Program::Viewer, {"a", "b", "c", "d"},
+         "more than three PATHs: 'd'"},
+        {"empty plain path", Program::Viewer, {""}, "an empty PATH"},
+        {"unknown option", Program::Viewer, {"--bogus"}, "unknown argument '--bogus'"},
+        {"render's options are not the viewer's", Program::Viewer, {"--png", "x"},
+         "unknown argument '--png'"},
+        {"nor the other way round", Program::Render, {"--follow"}, "unknown argument '--follow'"},
+        {"render takes no plain path", Program::Render, {"run0.txt"},
+         "unknown argument 'run0.txt'"},
+        {"render has no --version", Program::Render, {"--version"},
+         "unknown argument '--version'"},
+        {"missing path", Program::Viewer, {"--range-a"}, "--range-a needs a value"},
+        {"empty path", Program::Render, {"--mixed", ""}, "--mixed needs a value"},
+        {"scan not a number", Program::Viewer, {"--scan", "x"},
+         "--scan needs a decimal integer, not 'x'"},
+        {"scan hexadecimal", Program::Render, {"--scan", "0x10"},
+         "--scan needs a decimal integer, not '0x10'"},
+        {"error before --help", Program::Viewer, {"--oops", "--help"}, "unknown argument '--oops'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Parse(c.program, c.args);
+            ADD_FAILURE() << c.name << ": no usage error";
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
+{
+    const std::string viewer = Usage(Program::Viewer);
+    EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
+              "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
+              "[--follow] [PATH...]");
+    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help",
+                               "--version"})
+        EXPECT_NE(viewer.find(option), std::string::npos) << option;
+    const std::string render = Usage(Program::Render);
+    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json",
+                               "--help"})
+        EXPECT_NE(render.find(option), std::string::npos) << option;
+    EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
+}
+
+TEST(CommandLineTest, DroppedPathsAreFull)
+{
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(AsDroppedPath("run0.txt"), cwd + "/run0.txt");
+    EXPECT_EQ(AsDroppedPath("/data/run0.txt"), "/data/run0.txt");
+}
+
+} // namespace
+} // namespace orvalis
