@@ -41,9 +41,8 @@ QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::s
         errorTexts.append(QString::fromLocal8Bit(message));
 
     return {
-        {"scanSelector",
-         QJsonObject{{"max", session.Selector().Max()},
-                     {"position", session.Selector().Position()}}},
+        {"scanSelector", QJsonObject{{"max", session.Selector().Max()},
+                                     {"position", session.Selector().Position()}}},
         {"graphHeight", session.GraphHeight()},
         {"maxSpan", session.Store().MaxSpan},
         {"ranges", ranges},

@@ -52,8 +52,7 @@ std::int32_t RenderSession::LabelBandHeight()
 void RenderSession::PaintWhole(QPainter& target)
 {
     Guarded([&] {
-        PaintGraph(store_, selector_.Position(), IntRect{}, target, QPoint(0, 0), bitmap_,
-                   header_);
+        PaintGraph(store_, selector_.Position(), IntRect{}, target, QPoint(0, 0), bitmap_, header_);
     });
 }
 

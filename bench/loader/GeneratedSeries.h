@@ -18,7 +18,8 @@ class GeneratedSeries {
 public:
     GeneratedSeries(int channels = kChannels, int lines = kLinesPerChannel)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvalis-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvalis-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         folder_ = pattern;
@@ -37,7 +38,8 @@ public:
                 std::fprintf(out, "%u\r\n", value);
             }
             bytes_ += static_cast<std::uint64_t>(std::ftell(out));
-            largest_ = std::max<std::uint64_t>(largest_, static_cast<std::uint64_t>(std::ftell(out)));
+            largest_ =
+                std::max<std::uint64_t>(largest_, static_cast<std::uint64_t>(std::ftell(out)));
             std::fclose(out);
         }
         samples_ = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(lines);
@@ -50,8 +52,11 @@ public:
     GeneratedSeries(const GeneratedSeries&) = delete;
     GeneratedSeries& operator=(const GeneratedSeries&) = delete;
 
-    std::string File(int n) const { return (folder_ / ("run" + std::to_string(n) + ".txt")).string(); }
-    std::uint64_t Bytes() const { return bytes_; }            // text of all channels
+    std::string File(int n) const
+    {
+        return (folder_ / ("run" + std::to_string(n) + ".txt")).string();
+    }
+    std::uint64_t Bytes() const { return bytes_; } // text of all channels
     std::uint64_t LargestFile() const { return largest_; }
     std::uint64_t Samples() const { return samples_; }
 

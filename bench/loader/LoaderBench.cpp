@@ -1,7 +1,7 @@
 #include "ChannelLoader.h"
+#include "ChannelReader.h"
 #include "Errors.h"
 #include "GeneratedSeries.h"
-#include "ChannelReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,8 +79,8 @@ void BM_LoadChannelSet(benchmark::State& state)
 
     const double storeBytes = static_cast<double>(series.Samples()) * 4.0;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * series.Bytes()));
-    state.counters["samples"] = benchmark::Counter(static_cast<double>(state.iterations() * series.Samples()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["samples"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * series.Samples()), benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peak / 1e6;
     state.counters["target_MB"] = (storeBytes + 32e6) / 1e6;
 }
@@ -94,9 +94,9 @@ void BM_LongLine(benchmark::State& state)
     static const char* const kinds[] = {"digits", "zeros then 5", "spaces then 7"};
     const auto kind = static_cast<std::size_t>(state.range(0));
     const std::size_t length = std::size_t{16} << 20;
-    const std::string text = kind == 0 ? std::string(length, '1') + "\r\n"
-                           : kind == 1 ? std::string(length, '0') + "5\r\n"
-                                       : std::string(length, ' ') + "7\r\n";
+    const std::string text = kind == 0   ? std::string(length, '1') + "\r\n"
+                             : kind == 1 ? std::string(length, '0') + "5\r\n"
+                                         : std::string(length, ' ') + "7\r\n";
     const GeneratedSeries folder(0, 0);
     const std::string file = folder.File(0);
     std::ofstream(file, std::ios::binary) << text;

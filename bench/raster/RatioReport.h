@@ -29,7 +29,7 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            const double ns = run.GetAdjustedRealTime();  // in the run's time unit
+            const double ns = run.GetAdjustedRealTime(); // in the run's time unit
             const double scale = run.time_unit == benchmark::kMillisecond   ? 1e6
                                  : run.time_unit == benchmark::kMicrosecond ? 1e3
                                  : run.time_unit == benchmark::kSecond      ? 1e9
@@ -44,7 +44,8 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-40s %14s %14s %8s\n", "case vs baseline", "case ns", "baseline ns", "ratio");
+        std::printf("\n%-40s %14s %14s %8s\n", "case vs baseline", "case ns", "baseline ns",
+                    "ratio");
         for (const auto& [name, base] : pairs_) {
             const auto c = times_.find(name);
             const auto b = times_.find(base);

@@ -92,7 +92,7 @@ void BM_PlotAA256(benchmark::State& state)
     TScanBitmap bitmap;
     for (auto _ : state) {
         state.PauseTiming();
-        bitmap.SetSize(kStripWidth, rows);  // a fresh row cache, as on every strip
+        bitmap.SetSize(kStripWidth, rows); // a fresh row cache, as on every strip
         state.ResumeTiming();
         for (int i = 0; i < 256; ++i)
             bitmap.PlotAA(i % 3 == 0 ? clLime : clFuchsia, i, double(i) * (rows - 1) / 255);
@@ -137,8 +137,8 @@ int main(int argc, char** argv)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* rows : {"1000", "65536"})
-        for (const char* name : {"BM_Strip", "BM_SetSize", "BM_CanvasFill", "BM_PlotAA256",
-                                 "BM_TextOut", "BM_DrawTo"})
+        for (const char* name :
+             {"BM_Strip", "BM_SetSize", "BM_CanvasFill", "BM_PlotAA256", "BM_TextOut", "BM_DrawTo"})
             pairs.emplace_back(std::string(name) + "/" + rows, std::string("BM_Memset/") + rows);
     return orvalis::bench::RunWithRatios(argc, argv, std::move(pairs));
 }

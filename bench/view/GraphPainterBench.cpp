@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace orvalis {
@@ -93,7 +93,8 @@ void BM_FillAndCopyOnce(benchmark::State& state)
     QImage scratch(kViewWidth, kViewHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         std::memset(scratch.bits(), 0, static_cast<std::size_t>(scratch.sizeInBytes()));
-        std::memcpy(View().bits(), scratch.constBits(), static_cast<std::size_t>(scratch.sizeInBytes()));
+        std::memcpy(View().bits(), scratch.constBits(),
+                    static_cast<std::size_t>(scratch.sizeInBytes()));
         benchmark::ClobberMemory();
     }
 }
@@ -106,8 +107,7 @@ BENCHMARK(BM_FillAndCopyOnce)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return orvalis::bench::RunWithRatios(
-        argc, argv,
-        {{"BM_PaintVisibleArea/1000", "BM_FillAndCopyOnce"},
-         {"BM_PaintVisibleArea/65535", "BM_FillAndCopyOnce"}});
+    return orvalis::bench::RunWithRatios(argc, argv,
+                                         {{"BM_PaintVisibleArea/1000", "BM_FillAndCopyOnce"},
+                                          {"BM_PaintVisibleArea/65535", "BM_FillAndCopyOnce"}});
 }

@@ -70,9 +70,10 @@ void Export(benchmark::State& state, int channels, std::int32_t bandRows,
     const std::int32_t height = Height(channels);
     for (auto _ : state)
         SaveGraphPicture(store, 0, height, kBackground, PicturePath(), bandRows, encoding);
-    state.counters["rows/s"] =
-        benchmark::Counter(double(height) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["file MB"] = double(QFileInfo(QString::fromStdString(PicturePath())).size()) / 1e6;
+    state.counters["rows/s"] = benchmark::Counter(double(height) * double(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+    state.counters["file MB"] =
+        double(QFileInfo(QString::fromStdString(PicturePath())).size()) / 1e6;
 }
 
 // The export as orvalis-render and the window save it.
@@ -126,9 +127,10 @@ void BM_WholeImageQtWriter(benchmark::State& state)
         QImageWriter(&file, "png").write(picture);
         file.commit();
     }
-    state.counters["rows/s"] = benchmark::Counter(double(Height(channels)) * double(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
-    state.counters["file MB"] = double(QFileInfo(QString::fromStdString(PicturePath())).size()) / 1e6;
+    state.counters["rows/s"] = benchmark::Counter(
+        double(Height(channels)) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["file MB"] =
+        double(QFileInfo(QString::fromStdString(PicturePath())).size()) / 1e6;
 }
 
 using Filter = PngEncoding::Filter;
@@ -136,9 +138,14 @@ using Strategy = PngEncoding::Strategy;
 
 BENCHMARK(BM_SaveGraphPicture)->Arg(4)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_WholeImageQtWriter)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BandRows)->RangeMultiplier(4)->Range(64, 16384)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_BandRows)
+    ->RangeMultiplier(4)
+    ->Range(64, 16384)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK(BM_Zlib)->ArgsProduct({{1, 4, 8, 9}, {9, 12, 15}})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Zlib)
+    ->ArgsProduct({{1, 4, 8, 9}, {9, 12, 15}})
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_Encoding)
     ->ArgsProduct({{int(Filter::None), int(Filter::Sub), int(Filter::Up), int(Filter::Adaptive)},
@@ -152,6 +159,7 @@ BENCHMARK(BM_Encoding)
 
 int main(int argc, char** argv)
 {
-    return orvalis::bench::RunWithRatios(argc, argv,
-                                         {{"BM_SaveGraphPicture/4/iterations:2", "BM_WholeImageQtWriter/4/iterations:1"}});
+    return orvalis::bench::RunWithRatios(
+        argc, argv,
+        {{"BM_SaveGraphPicture/4/iterations:2", "BM_WholeImageQtWriter/4/iterations:1"}});
 }

@@ -119,19 +119,19 @@ void TDropPanel::paintEvent(QPaintEvent*)
     qDrawWinPanel(&painter, rect(), palette(), false);
 
     const IntRect inner{kBorderWidth, kBorderWidth, width() - kBorderWidth,
-                          height() - kBorderWidth};
+                        height() - kBorderWidth};
     const QColor face = palette().color(highlighted_ ? QPalette::Highlight : QPalette::Window);
     if (highlighted_)
-        painter.fillRect(QRect(inner.Left, inner.Top, inner.Right - inner.Left,
-                               inner.Bottom - inner.Top),
-                         face);
+        painter.fillRect(
+            QRect(inner.Left, inner.Top, inner.Right - inner.Left, inner.Bottom - inner.Top), face);
     const QFontMetrics metrics(font());
     const IntRect band = CaptionRect(inner, metrics.height());
     const QRect textRect(band.Left, band.Top, band.Right - band.Left, band.Bottom - band.Top);
 
     painter.setClipRect(textRect);
     painter.setFont(font());
-    painter.setPen(palette().color(highlighted_ ? QPalette::HighlightedText : QPalette::WindowText));
+    painter.setPen(
+        palette().color(highlighted_ ? QPalette::HighlightedText : QPalette::WindowText));
     painter.setBackground(face);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextExpandTabs, caption_);

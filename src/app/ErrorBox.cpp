@@ -65,7 +65,8 @@ QString ErrorDetail(std::exception_ptr error)
     } catch (const Exception& e) {
         QStringList lines;
         if (!e.FileName().empty())
-            lines << QStringLiteral("File: ") + QFile::decodeName(QByteArray::fromStdString(e.FileName()));
+            lines << QStringLiteral("File: ") +
+                         QFile::decodeName(QByteArray::fromStdString(e.FileName()));
         if (e.LineNumber() > 0)
             lines << QStringLiteral("Line: ") + QString::number(e.LineNumber());
         return lines.join(QLatin1Char('\n'));

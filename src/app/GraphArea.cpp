@@ -14,12 +14,14 @@ namespace orvalis {
 
 namespace {
 
-constexpr int kLineStep = 20;  // pixels per arrow click or wheel notch / 3
-constexpr int kNotch = 120;    // angle delta of one wheel notch
+constexpr int kLineStep = 20; // pixels per arrow click or wheel notch / 3
+constexpr int kNotch = 120;   // angle delta of one wheel notch
 
 } // namespace
 
-GraphArea::GraphArea(QWidget* parent) : QAbstractScrollArea(parent), contentHeight_(kInitialGraphHeight)
+GraphArea::GraphArea(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , contentHeight_(kInitialGraphHeight)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -114,15 +116,15 @@ void GraphArea::paintEvent(QPaintEvent* event)
     if (dirty.isEmpty() || top >= bottom)
         return;
     const IntRect clip{dirty.left() + across, static_cast<std::int32_t>(top),
-                        dirty.right() + 1 + across, static_cast<std::int32_t>(bottom)};
+                       dirty.right() + 1 + across, static_cast<std::int32_t>(bottom)};
 
     std::optional<QString> failure;
     {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setClipRect(QRect(dirty.left(), dirty.top(), dirty.width(),
-                                  static_cast<int>(bottom - top)));
+        painter.setClipRect(
+            QRect(dirty.left(), dirty.top(), dirty.width(), static_cast<int>(bottom - top)));
         try {
             OnPaint(painter, QPoint(across, static_cast<int>(offset)), clip);
         } catch (...) {

@@ -23,8 +23,7 @@ class GraphArea : public QAbstractScrollArea {
 public:
     // Paints the part of the graph area given by clip (graph-area coordinates,
     // Right and Bottom exclusive) with painter, which draws at -origin.
-    using PaintHandler =
-        std::function<void(QPainter& painter, QPoint origin, const IntRect& clip)>;
+    using PaintHandler = std::function<void(QPainter& painter, QPoint origin, const IntRect& clip)>;
 
     explicit GraphArea(QWidget* parent = nullptr);
 
@@ -61,7 +60,7 @@ private:
 
     std::int32_t contentHeight_;
     std::optional<QString> lastPaintError_;
-    int scanWheelDelta_ = 0;  // eighths of a degree not yet turned into a scan step
+    int scanWheelDelta_ = 0; // eighths of a degree not yet turned into a scan step
 };
 
 } // namespace orvalis

@@ -33,7 +33,7 @@ constexpr int kHeaderRightGap = 3;
 constexpr int kHeaderFontPoints = 6;
 
 constexpr int kTargetLeft = 12;
-constexpr int kTargetPitch = kColumnPitch;  // each target stands above its column
+constexpr int kTargetPitch = kColumnPitch; // each target stands above its column
 constexpr int kTargetTop = 16;
 constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
@@ -50,7 +50,9 @@ QFont HeaderFont()
 } // namespace
 
 TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), store_(store)
+    : QWidget(parent)
+    , ui_(std::make_unique<Ui::MainForm>())
+    , store_(store)
 {
     ui_->setupUi(this);
     ui_->lbHeaderData->setFont(HeaderFont());
@@ -221,9 +223,21 @@ void TMainForm::ArrangeComponents()
     ui_->DrawScroll->setGeometry(0, bandHeight, w, std::max(height() - bandHeight, 0));
 }
 
-QWidget* TMainForm::DropPanel() const { return ui_->DropPanel; }
-ScanTrackBar* TMainForm::tbScanToGraph() const { return ui_->tbScanToGraph; }
-GraphArea* TMainForm::DrawScroll() const { return ui_->DrawScroll; }
-QLabel* TMainForm::lbHeaderData() const { return ui_->lbHeaderData; }
+QWidget* TMainForm::DropPanel() const
+{
+    return ui_->DropPanel;
+}
+ScanTrackBar* TMainForm::tbScanToGraph() const
+{
+    return ui_->tbScanToGraph;
+}
+GraphArea* TMainForm::DrawScroll() const
+{
+    return ui_->DrawScroll;
+}
+QLabel* TMainForm::lbHeaderData() const
+{
+    return ui_->lbHeaderData;
+}
 
 } // namespace orvalis

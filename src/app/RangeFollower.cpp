@@ -34,8 +34,7 @@ QString ChannelFilePath(const SeriesName& series, std::int32_t n)
 
 } // namespace
 
-RangeFollower::RangeFollower(TMainForm& window, QObject* parent)
-    : QObject(parent), window_(window)
+RangeFollower::RangeFollower(TMainForm& window, QObject* parent) : QObject(parent), window_(window)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
@@ -87,8 +86,7 @@ std::vector<RangeFollower::FileState> RangeFollower::SeriesFiles(int range) cons
         const QFileInfo info(ChannelFilePath(series, n));
         if (!info.exists() || info.isDir())
             break;
-        files.push_back({info.filePath(), info.size(),
-                         info.lastModified().toMSecsSinceEpoch(),
+        files.push_back({info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch(),
                          info.metadataChangeTime().toMSecsSinceEpoch()});
     }
     return files;

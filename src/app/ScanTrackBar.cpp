@@ -61,8 +61,8 @@ void ScanTrackBar::keyPressEvent(QKeyEvent* event)
 void ScanTrackBar::wheelEvent(QWheelEvent* event)
 {
     QWheelEvent turned(event->position(), event->globalPosition(), -event->pixelDelta(),
-                       -event->angleDelta(), event->buttons(), event->modifiers(),
-                       event->phase(), event->inverted(), event->source());
+                       -event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                       event->inverted(), event->source());
     QSlider::wheelEvent(&turned);
     event->setAccepted(turned.isAccepted());
 }

@@ -43,9 +43,9 @@ QString DefaultSaveFile(QWidget* parent, const QString& caption, const QString& 
 } // namespace
 
 WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
-    : window_(window),
-      store_(store),
-      follower_(std::make_unique<RangeFollower>(window))
+    : window_(window)
+    , store_(store)
+    , follower_(std::make_unique<RangeFollower>(window))
 {
     ChooseOpenFile = DefaultOpenFile;
     ChooseSaveFile = DefaultSaveFile;
@@ -70,9 +70,9 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
                       &WindowActions::SavePicture);
     copy_ = AddAction(QStringLiteral("Copy picture"), QKeySequence(Qt::CTRL | Qt::Key_C),
                       &WindowActions::CopyPicture);
-    copyHeader_ = AddAction(QStringLiteral("Copy header text"),
-                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-                            &WindowActions::CopyHeaderText);
+    copyHeader_ =
+        AddAction(QStringLiteral("Copy header text"),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &WindowActions::CopyHeaderText);
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int r = 0; r < 3; ++r) {
         auto* open = new QAction(this);
@@ -114,7 +114,8 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
 
 void WindowActions::ActOnCommandLineLater(const CommandLine& line)
 {
-    QMetaObject::invokeMethod(this, [this, line] { ActOnCommandLine(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { ActOnCommandLine(line); }, Qt::QueuedConnection);
 }
 
 void WindowActions::DropOnto(int range, const QStringList& paths)
@@ -205,8 +206,8 @@ QString WindowActions::ReadoutAt(QPoint viewPoint) const
     const std::int32_t scan = window_.tbScanToGraph()->Position();
     const std::int64_t index = std::int64_t(scan) * kScanLength + place->column;
     // As the painter: a sample only where the channel holds the scan and the sample.
-    if (scan < 0 || static_cast<std::size_t>(scan) >= channel.Scans.size()
-        || index >= static_cast<std::int64_t>(channel.Samples.size()))
+    if (scan < 0 || static_cast<std::size_t>(scan) >= channel.Scans.size() ||
+        index >= static_cast<std::int64_t>(channel.Samples.size()))
         return {};
     const TScanData& record = channel.Scans[static_cast<std::size_t>(scan)];
     return QStringLiteral("%1\nsample %2: %3\nscan %4 baseline:%5 DataSpan:%6")

@@ -79,7 +79,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddAction(const QString& text, const QKeySequence& keys, void (WindowActions::*slot)());
+    QAction* AddAction(const QString& text, const QKeySequence& keys,
+                       void (WindowActions::*slot)());
     void AfterDrop(int range);
     bool ShowReadout(QEvent* event);
 

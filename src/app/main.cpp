@@ -17,7 +17,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (commandLine.help || commandLine.version) {
-        std::fputs(commandLine.help ? orvalis::Usage(orvalis::Program::Viewer) : orvalis::VersionText(),
+        std::fputs(commandLine.help ? orvalis::Usage(orvalis::Program::Viewer)
+                                    : orvalis::VersionText(),
                    stdout);
         return 0;
     }

@@ -47,8 +47,8 @@ std::optional<std::int32_t> DropTarget(std::string_view option)
 
 bool TakesValue(Program program, std::string_view arg)
 {
-    return arg == "--scan" || (program == Program::Render && arg == "--png")
-        || DropTarget(arg).has_value();
+    return arg == "--scan" || (program == Program::Render && arg == "--png") ||
+           DropTarget(arg).has_value();
 }
 
 // Plain PATHs fill "Range A", "Range B", "Mixed Range" in turn, as "Open with" passes them.
@@ -113,14 +113,16 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
 const char* Usage(Program program)
 {
     if (program == Program::Viewer)
-        return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] [--follow] [PATH...]\n"
+        return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
+               "[--follow] [PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
                "  --range-a PATH  drop PATH onto \"Range A\" (may repeat)\n"
                "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
                "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
-               "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+               "  --scan N        move the scan selector to N (clamped to its minimum and "
+               "maximum)\n"
                "  --follow        reload a range by itself when its channel files change\n"
                "  PATH            up to three, dropped onto \"Range A\", \"Range B\" and\n"
                "                  \"Mixed Range\" in turn\n"

@@ -12,9 +12,9 @@ namespace orvalis {
 struct UserAction {
     enum class Kind { Drop, Scan };
     Kind kind = Kind::Drop;
-    std::int32_t range = 0;     // Drop: 0 "Range A", 1 "Range B", 2 "Mixed Range"
-    std::string path;           // Drop: the dropped path, bytes as given
-    std::int32_t position = 0;  // Scan: the requested selector position, not yet clamped
+    std::int32_t range = 0;    // Drop: 0 "Range A", 1 "Range B", 2 "Mixed Range"
+    std::string path;          // Drop: the dropped path, bytes as given
+    std::int32_t position = 0; // Scan: the requested selector position, not yet clamped
 };
 
 // The program whose command line is read; the options both take mean the same in both.
@@ -22,11 +22,11 @@ enum class Program { Viewer, Render };
 
 struct CommandLine {
     std::vector<UserAction> actions;
-    std::optional<std::string> pngPath;  // Render: the last --png given
-    bool json = false;                   // Render
-    bool follow = false;                 // Viewer
+    std::optional<std::string> pngPath; // Render: the last --png given
+    bool json = false;                  // Render
+    bool follow = false;                // Viewer
     bool help = false;
-    bool version = false;                // Viewer
+    bool version = false; // Viewer
 };
 
 // A command line that cannot be acted on; what() says why, in one line.

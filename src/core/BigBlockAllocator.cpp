@@ -24,7 +24,7 @@ constexpr std::size_t kKeptSlots = 16;
 
 struct KeptBlock {
     void* block = nullptr;
-    std::size_t bytes = 0;  // mapped length, a multiple of kHugePage
+    std::size_t bytes = 0; // mapped length, a multiple of kHugePage
 };
 
 struct Kept {

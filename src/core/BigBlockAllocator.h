@@ -48,7 +48,9 @@ public:
 
     BigBlockAllocator() noexcept = default;
     template <class U>
-    BigBlockAllocator(const BigBlockAllocator<U>&) noexcept {}
+    BigBlockAllocator(const BigBlockAllocator<U>&) noexcept
+    {
+    }
 
     T* allocate(std::size_t n)
     {
@@ -71,7 +73,10 @@ public:
     }
 
     template <class U>
-    bool operator==(const BigBlockAllocator<U>&) const noexcept { return true; }
+    bool operator==(const BigBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 } // namespace orvalis

@@ -19,8 +19,8 @@ namespace {
 // The scan selector's maximum for a channel of count samples: -1 below 256.
 std::int32_t ScanMaxFor(std::size_t count) noexcept
 {
-    const std::size_t fullScans = std::min<std::size_t>(count / kScanLength,
-                                                        std::numeric_limits<std::int32_t>::max());
+    const std::size_t fullScans =
+        std::min<std::size_t>(count / kScanLength, std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(fullScans) - 1;
 }
 
@@ -137,9 +137,7 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
 
 } // namespace
 
-ChannelLoader::ChannelLoader(std::size_t chunkBytes) : reader_(chunkBytes)
-{
-}
+ChannelLoader::ChannelLoader(std::size_t chunkBytes) : reader_(chunkBytes) {}
 
 void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                          const std::vector<std::string>& dropFiles)
@@ -183,7 +181,9 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
                 countingName = ChannelFileName(series, n + 1);
                 try {
                     if (FileExists(countingName))
-                        counting = std::async(std::launch::async, [this, name = countingName] { return ahead_.Open(name); });
+                        counting = std::async(std::launch::async, [this, name = countingName] {
+                            return ahead_.Open(name);
+                        });
                 } catch (const std::system_error&) {
                     // No thread to be had: the next channel is counted in its turn.
                 }

@@ -38,7 +38,7 @@ public:
 
 private:
     ChannelReader reader_;
-    ChannelReader ahead_;  // counts the next channel's lines while this one converts
+    ChannelReader ahead_; // counts the next channel's lines while this one converts
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range

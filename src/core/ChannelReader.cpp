@@ -105,7 +105,8 @@ std::size_t ChannelReader::ReadWhole(bool unsized)
         if (used == capacity_)
             Reserve(std::min(capacity_ * 2, limit));
         const std::size_t ask = std::min(capacity_, limit) - used;
-        const std::size_t got = file_->ReadAt(used, buffer_.get() + used, unsized ? std::min(ask, kUnsizedRead) : ask);
+        const std::size_t got =
+            file_->ReadAt(used, buffer_.get() + used, unsized ? std::min(ask, kUnsizedRead) : ask);
         if (got == 0)
             break;
         used += got;
@@ -117,7 +118,8 @@ std::size_t ChannelReader::ReadWhole(bool unsized)
     std::memset(text + used, 0, kPad);
     std::size_t lines = 0;
     if (!CountLines(text, used, lines)) {
-        used = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, used)) - text);
+        used =
+            static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, used)) - text);
         CountLines(text, used, lines);
     }
     textBytes_ = used;
@@ -139,14 +141,16 @@ std::size_t ChannelReader::CountChunks()
     while (offset < size) {
         if (cancelled_)
             throw EFOpenError(fileName_);
-        std::size_t got = file_->ReadAt(offset, text, static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - offset)));
+        std::size_t got = file_->ReadAt(
+            offset, text, static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - offset)));
         if (got == 0)
-            break;  // it shrank since it was opened
+            break; // it shrank since it was opened
         text[got] = 0;
         std::size_t lines = 0;
         const bool clean = CountLines(text, got, lines);
         if (!clean)
-            got = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, got)) - text);
+            got = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, got)) -
+                                           text);
         if (got > 0) {
             breaks += Breaks(text, got) - (last == '\r' && text[0] == '\n');
             last = text[got - 1];
@@ -200,11 +204,12 @@ std::size_t ChannelReader::ReadSamples(std::uint16_t* out, std::size_t max)
 // Reads on from the file into the buffer after length_; false at the text's end.
 bool ChannelReader::ReadMore()
 {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_ - length_, textBytes_ - readTo_));
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk_ - length_, textBytes_ - readTo_));
     if (want > 0) {
         const std::size_t got = file_->ReadAt(readTo_, buffer_.get() + length_, want);
         if (got == 0)
-            throw EFOpenError(fileName_);  // it shrank since it was counted
+            throw EFOpenError(fileName_); // it shrank since it was counted
         length_ += got;
         readTo_ += got;
     }

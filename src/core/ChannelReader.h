@@ -64,27 +64,27 @@ private:
 
     std::size_t chunk_;
     std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0;          // bytes usable in buffer_, SampleText::kPad more allocated
+    std::size_t capacity_ = 0; // bytes usable in buffer_, SampleText::kPad more allocated
     std::unique_ptr<ChannelFile> file_;
     std::string fileName_;
 
-    std::uint64_t textBytes_ = 0;       // up to the end of the file as opened, or a NUL
+    std::uint64_t textBytes_ = 0; // up to the end of the file as opened, or a NUL
     std::size_t linesLeft_ = 0;
-    bool whole_ = false;                // the text is in buffer_ whole
+    bool whole_ = false; // the text is in buffer_ whole
 
     // The second pass: buffer_[begin_, complete_) holds whole lines for the cursor,
     // buffer_[complete_, length_) the start of the next.
-    std::uint64_t readTo_ = 0;          // the file's bytes read so far
+    std::uint64_t readTo_ = 0; // the file's bytes read so far
     std::size_t begin_ = 0;
     std::size_t complete_ = 0;
     std::size_t length_ = 0;
-    bool skipLf_ = false;               // the last region ended with a CR: an LF next completes it
-    bool ended_ = false;                // the cursor holds the last region
+    bool skipLf_ = false; // the last region ended with a CR: an LF next completes it
+    bool ended_ = false;  // the cursor holds the last region
     SampleCursor cursor_{std::string_view()};
 
     // A line longer than a chunk, judged as it passes.
     bool longLine_ = false;
-    bool longLineDone_ = false;         // judged; its sample comes before the cursor's
+    bool longLineDone_ = false; // judged; its sample comes before the cursor's
     IntegerScanner scanner_;
     std::string longHead_;
 

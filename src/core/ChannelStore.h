@@ -9,8 +9,8 @@
 
 namespace orvalis {
 
-constexpr int kScanLength = 256;  // samples per scan
-constexpr int kRangeCount = 3;    // "Range A", "Range B", "Mixed Range"
+constexpr int kScanLength = 256; // samples per scan
+constexpr int kRangeCount = 3;   // "Range A", "Range B", "Mixed Range"
 
 // The store's large arrays: backed by huge pages, reused across drops.
 template <class T>
@@ -18,18 +18,18 @@ using BigVector = std::vector<T, BigBlockAllocator<T>>;
 
 // One scan: 256 consecutive samples of a channel with their own minimum and span.
 struct TScanData {
-    std::uint16_t Baseline = 0;  // smallest sample of the scan
-    std::uint16_t DataSpan = 0;  // largest minus smallest (the running maximum while filling)
-    std::array<std::uint16_t, kScanLength> Values{};  // position p = sample 256*k + p
+    std::uint16_t Baseline = 0; // smallest sample of the scan
+    std::uint16_t DataSpan = 0; // largest minus smallest (the running maximum while filling)
+    std::array<std::uint16_t, kScanLength> Values{}; // position p = sample 256*k + p
 };
 
 // One loaded channel: the content of one channel file.
 struct TGraphData {
-    std::uint16_t Baseline = 0;           // smallest sample of the channel
-    std::uint16_t Span = 0;               // largest minus smallest
-    BigVector<std::uint16_t> Samples;     // every sample, in line order
-    BigVector<TScanData> Scans;           // one per started block of 256 samples
-    std::string FileName;                 // name with extension, without folder
+    std::uint16_t Baseline = 0;       // smallest sample of the channel
+    std::uint16_t Span = 0;           // largest minus smallest
+    BigVector<std::uint16_t> Samples; // every sample, in line order
+    BigVector<TScanData> Scans;       // one per started block of 256 samples
+    std::string FileName;             // name with extension, without folder
 };
 
 using TGraphList = std::vector<TGraphData>;

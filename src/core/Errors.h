@@ -49,7 +49,8 @@ private:
         std::string message;
         message.reserve(std::min(text.size(), kShownLineBytes) + 36);
         message.append("'").append(cut ? text.substr(0, kShownLineBytes) : text);
-        message.append(cut ? "...' is not a valid integer value" : "' is not a valid integer value");
+        message.append(cut ? "...' is not a valid integer value"
+                           : "' is not a valid integer value");
         return message;
     }
 };
@@ -70,14 +71,18 @@ public:
 class EFOpenError : public Exception {
 public:
     explicit EFOpenError(std::string_view fileName)
-        : Exception(std::string("Cannot open file ").append(fileName)) {}
+        : Exception(std::string("Cannot open file ").append(fileName))
+    {
+    }
 };
 
 // A list indexed outside its bounds.
 class EListError : public Exception {
 public:
     explicit EListError(std::int64_t index)
-        : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
+        : Exception("List index out of bounds (" + std::to_string(index) + ")")
+    {
+    }
 };
 
 // Memory exhausted; raised in place of std::bad_alloc where the program can go on.

@@ -77,12 +77,8 @@ void IntegerScanner::Feed(std::string_view piece) noexcept
                 state_ = State::Decimal;
             }
             break;
-        case State::Sign:
-            state_ = DecimalDigit(c) >= 0 ? State::Decimal : State::Bad;
-            break;
-        case State::HexFirst:
-            state_ = HexDigit(c) >= 0 ? State::Hex : State::Bad;
-            break;
+        case State::Sign: state_ = DecimalDigit(c) >= 0 ? State::Decimal : State::Bad; break;
+        case State::HexFirst: state_ = HexDigit(c) >= 0 ? State::Hex : State::Bad; break;
         case State::Decimal: {
             if (value_ == 0 && c == '0') {
                 i += RunLength(piece.substr(i), '0');
@@ -107,8 +103,7 @@ void IntegerScanner::Feed(std::string_view piece) noexcept
             ++i;
             break;
         }
-        case State::Bad:
-            break;
+        case State::Bad: break;
         }
     }
 }
@@ -116,9 +111,7 @@ void IntegerScanner::Feed(std::string_view piece) noexcept
 bool IntegerScanner::Finish(std::int32_t& value) const noexcept
 {
     switch (state_) {
-    case State::LeadingZero:
-        value = 0;
-        return true;
+    case State::LeadingZero: value = 0; return true;
     case State::Decimal:
         value = negative_ ? static_cast<std::int32_t>(-static_cast<std::int64_t>(value_))
                           : static_cast<std::int32_t>(value_);
@@ -126,8 +119,7 @@ bool IntegerScanner::Finish(std::int32_t& value) const noexcept
     case State::Hex:
         value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value_));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -101,7 +101,8 @@ inline bool CountLinesFrom(const char* text, std::size_t i, std::size_t size, st
 // CountLines: whole steps of Isa::kWidth bytes by the instruction set's counter, in
 // runs of at most 255 steps, then the tail a byte at a time.
 template <class Isa>
-[[gnu::always_inline]] inline bool CountLinesWith(const char* text, std::size_t size, std::size_t& lines) noexcept
+[[gnu::always_inline]] inline bool CountLinesWith(const char* text, std::size_t size,
+                                                  std::size_t& lines) noexcept
 {
     lines = 0;
     if (size == 0)

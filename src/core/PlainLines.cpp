@@ -29,16 +29,16 @@ std::size_t ReadPlainBlocksSse2(const char* text, std::size_t size, PlainBlocks&
 
 // Bit counts and shifts in one instruction each, two 32-byte compares per block.
 // No lzcnt: where it is missing it runs as bsr and gives other results.
-[[gnu::target("avx2,bmi,bmi2,popcnt")]]
-std::size_t ReadPlainBlocksAvx2(const char* text, std::size_t size, PlainBlocks& run,
-                                std::uint16_t* out, std::size_t room) noexcept
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] std::size_t
+ReadPlainBlocksAvx2(const char* text, std::size_t size, PlainBlocks& run, std::uint16_t* out,
+                    std::size_t room) noexcept
 {
     return ConvertPlainBlocks<isa::Avx2>(text, size, run, out, room);
 }
 
-[[gnu::target(ORVALIS_AVX512)]]
-std::size_t ReadPlainBlocksAvx512(const char* text, std::size_t size, PlainBlocks& run,
-                                  std::uint16_t* out, std::size_t room) noexcept
+[[gnu::target(ORVALIS_AVX512)]] std::size_t
+ReadPlainBlocksAvx512(const char* text, std::size_t size, PlainBlocks& run, std::uint16_t* out,
+                      std::size_t room) noexcept
 {
     return ConvertPlainBlocks<isa::Avx512>(text, size, run, out, room);
 }
@@ -48,12 +48,11 @@ bool CountLinesSse2(const char* text, std::size_t size, std::size_t& lines) noex
     return CountLinesWith<isa::Sse2>(text, size, lines);
 }
 
-[[gnu::target("avx2")]] bool CountLinesAvx2(const char* text, std::size_t size, std::size_t& lines) noexcept
+[[gnu::target("avx2")]] bool CountLinesAvx2(const char* text, std::size_t size,
+                                            std::size_t& lines) noexcept
 {
     return CountLinesWith<isa::Avx2>(text, size, lines);
 }
-
-
 
 using PlainBlocksReader = std::size_t (*)(const char*, std::size_t, PlainBlocks&, std::uint16_t*,
                                           std::size_t) noexcept;
@@ -61,17 +60,15 @@ using PlainBlocksReader = std::size_t (*)(const char*, std::size_t, PlainBlocks&
 bool Supports(PlainLinesForm form) noexcept
 {
     __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
-                   && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                      __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     switch (form) {
-    case PlainLinesForm::Portable:
-        return true;
-    case PlainLinesForm::Avx2:
-        return avx2;
+    case PlainLinesForm::Portable: return true;
+    case PlainLinesForm::Avx2: return avx2;
     case PlainLinesForm::Avx512:
-        return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-            && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
-            && __builtin_cpu_supports("avx512vbmi2");
+        return avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512vbmi2");
     }
     return false;
 }
@@ -79,12 +76,9 @@ bool Supports(PlainLinesForm form) noexcept
 PlainBlocksReader ReaderFor(PlainLinesForm form) noexcept
 {
     switch (form) {
-    case PlainLinesForm::Avx2:
-        return ReadPlainBlocksAvx2;
-    case PlainLinesForm::Avx512:
-        return ReadPlainBlocksAvx512;
-    case PlainLinesForm::Portable:
-        break;
+    case PlainLinesForm::Avx2: return ReadPlainBlocksAvx2;
+    case PlainLinesForm::Avx512: return ReadPlainBlocksAvx512;
+    case PlainLinesForm::Portable: break;
     }
     return ReadPlainBlocksSse2;
 }
@@ -120,7 +114,6 @@ bool CountLines(const char* text, std::size_t size, std::size_t& lines) noexcept
 {
     return counter(text, size, lines);
 }
-
 
 bool UsePlainLinesForm(PlainLinesForm form) noexcept
 {

@@ -13,10 +13,10 @@ constexpr std::size_t kPlainLinesReach = 72;
 // Where the block-wise reader stands in a text: blocks are the 64 bytes at each
 // multiple of 64 from the text's start.
 struct PlainBlocks {
-    std::size_t pos = 0;         // start of the next line
-    std::size_t block = 0;       // the next block
-    std::uint64_t crCarry = 0;   // the byte before block is a CR
-    std::uint64_t ends = 0;      // line ends left unread in the block before block
+    std::size_t pos = 0;       // start of the next line
+    std::size_t block = 0;     // the next block
+    std::uint64_t crCarry = 0; // the byte before block is a CR
+    std::uint64_t ends = 0;    // line ends left unread in the block before block
 };
 
 // The common case of sample text, a block at a time: converts the lines of the whole

@@ -57,7 +57,8 @@ void* MapBlock(std::size_t length, bool hugePages)
 {
     // Over-map by one huge page and trim, so that the block starts on a huge page.
     const std::size_t padded = length + kHugePageBytes;
-    void* const raw = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* const raw =
+        ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);

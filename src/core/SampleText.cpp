@@ -10,7 +10,6 @@
 #include <limits>
 #include <new>
 
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -41,8 +40,12 @@ inline std::uint64_t LineEnds(const char* p, std::uint64_t& crCarry) noexcept
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
         const auto shift = static_cast<unsigned>(16 * part);
-        cr |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))))) << shift;
-        lf |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))) << shift;
+        cr |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                  _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))))
+              << shift;
+        lf |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                  _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))))
+              << shift;
     }
 #else
     for (unsigned i = 0; i < 64; ++i) {
@@ -112,9 +115,7 @@ void SampleText::Clear(std::size_t keepBytes) noexcept
         Free();
 }
 
-SampleCursor::SampleCursor(const SampleText& text) noexcept : SampleCursor(text.Text())
-{
-}
+SampleCursor::SampleCursor(const SampleText& text) noexcept : SampleCursor(text.Text()) {}
 
 SampleCursor::SampleCursor(std::string_view text) noexcept : text_(text.data()), size_(text.size())
 {
@@ -162,7 +163,7 @@ std::size_t SampleCursor::ReadSamples(std::uint16_t* out, std::size_t max) noexc
                 ends &= (std::uint64_t{1} << (size - block)) - 1;
             continue;
         } else if (pos < size) {
-            lineEnd = size;  // the last line, without a break
+            lineEnd = size; // the last line, without a break
         } else {
             break;
         }

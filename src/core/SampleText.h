@@ -32,16 +32,16 @@ public:
     void Clear(std::size_t keepBytes = 0) noexcept;
 
     std::string_view Text() const noexcept { return {data_, size_}; }
-    std::size_t Count() const noexcept { return count_; }  // lines
+    std::size_t Count() const noexcept { return count_; } // lines
 
 private:
     void Reserve(std::size_t bytes);
 
     void Free() noexcept;
 
-    char* data_ = nullptr;      // from BigBlockAllocator<char>, capacity_ + padding bytes
-    std::size_t capacity_ = 0;  // bytes usable for text, padding excluded
-    std::size_t size_ = 0;      // bytes of text, up to the first NUL
+    char* data_ = nullptr;     // from BigBlockAllocator<char>, capacity_ + padding bytes
+    std::size_t capacity_ = 0; // bytes usable for text, padding excluded
+    std::size_t size_ = 0;     // bytes of text, up to the first NUL
     std::size_t count_ = 0;
 };
 
@@ -68,11 +68,11 @@ private:
     // that converting one line does not wait for the end of the one before.
     const char* text_;
     std::size_t size_;
-    std::size_t pos_ = 0;        // start of the next line
-    std::size_t block_ = 0;      // start of the block whose line ends are in ends_
+    std::size_t pos_ = 0;   // start of the next line
+    std::size_t block_ = 0; // start of the block whose line ends are in ends_
     std::size_t nextBlock_ = 0;
-    std::uint64_t ends_ = 0;     // unused line ends in the block, one bit per byte
-    std::uint64_t crCarry_ = 0;  // the byte before nextBlock_ is a CR
+    std::uint64_t ends_ = 0;    // unused line ends in the block, one bit per byte
+    std::uint64_t crCarry_ = 0; // the byte before nextBlock_ is a CR
     LineFault fault_ = LineFault::None;
     std::string_view faultLine_;
 };

@@ -23,7 +23,8 @@ SeriesName SplitSeriesName(std::string_view path)
 {
     const std::size_t nameStart = NameStart(path);
     const std::size_t dot = path.rfind('.');
-    const std::size_t stemLength = dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
+    const std::size_t stemLength =
+        dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
     std::size_t prefixLength = stemLength;
     while (prefixLength > 0 && IsDigit(path[prefixLength - 1]))
         --prefixLength;

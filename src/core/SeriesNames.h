@@ -8,12 +8,15 @@ namespace orvalis {
 
 // A numbered file series: channel n is Prefix + n in decimal + Extension.
 struct SeriesName {
-    std::string Prefix;     // folder and stem, trailing digits removed
-    std::string Extension;  // from the last "." of the name part, the "." included; may be empty
+    std::string Prefix;    // folder and stem, trailing digits removed
+    std::string Extension; // from the last "." of the name part, the "." included; may be empty
 };
 
 // True exactly for "0" to "9".
-constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
 
 // The series that path belongs to. A "." in a folder name never starts the extension.
 SeriesName SplitSeriesName(std::string_view path);

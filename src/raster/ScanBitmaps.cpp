@@ -59,7 +59,7 @@ void SwapInts(std::int32_t& a, std::int32_t& b)
 // Pixel words of one or more pictures; the QImages wrapping it keep it alive.
 struct TScanBitmap::Storage {
     std::unique_ptr<std::uint32_t[]> words;
-    std::size_t capacity = 0;  // in words
+    std::size_t capacity = 0; // in words
 };
 
 namespace {
@@ -187,8 +187,8 @@ void TScanBitmap::PlotAA(TColor color, double x, double y)
     struct Corner {
         std::int32_t x, y;
         bool treated;
-        double colorA, colorB;  // colour weight = colorA * colorB
-        double oldA, oldB;      // weight of the old value: the opposite pixel's colour weight
+        double colorA, colorB; // colour weight = colorA * colorB
+        double oldA, oldB;     // weight of the old value: the opposite pixel's colour weight
     };
     const Corner corners[4] = {
         {x0, y0, iy != 0 && ix != 0, ix, iy, fx, fy},
@@ -304,7 +304,8 @@ void TScanBitmap::Line(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
         const std::int64_t py = xMajor ? y1 + step : y1 + i;
         if (px < kMinInt || px > kMaxInt || py < kMinInt || py > kMaxInt)
             continue;
-        if (std::uint32_t* p = PixelPtr(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)))
+        if (std::uint32_t* p =
+                PixelPtr(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)))
             *p = word;
     }
 }
@@ -314,8 +315,8 @@ void TScanBitmap::DrawTo(QPainter& dest, std::int32_t x, std::int32_t y)
     DrawRowsTo(dest, x, y, 0, Height());
 }
 
-void TScanBitmap::DrawRowsTo(QPainter& dest, std::int32_t x, std::int32_t y,
-                             std::int32_t firstRow, std::int32_t rowCount)
+void TScanBitmap::DrawRowsTo(QPainter& dest, std::int32_t x, std::int32_t y, std::int32_t firstRow,
+                             std::int32_t rowCount)
 {
     const std::int64_t top = std::max<std::int64_t>(firstRow, 0);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(firstRow) + rowCount, Height());

@@ -20,7 +20,7 @@ void SwapInts(std::int32_t& a, std::int32_t& b);
 // byte) with bounds-tested direct pixel access through a cache of row addresses.
 class TScanBitmap {
 public:
-    TScanBitmap();  // Create: 0 x 0, row cache empty
+    TScanBitmap(); // Create: 0 x 0, row cache empty
     virtual ~TScanBitmap();
     TScanBitmap(const TScanBitmap&) = delete;
     TScanBitmap& operator=(const TScanBitmap&) = delete;

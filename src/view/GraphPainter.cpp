@@ -127,8 +127,8 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap)
     return CheckedAdd(canvas.TextHeight(QStringLiteral("Qqj10,")), 2);
 }
 
-void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip,
-                QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header)
+void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
+                QPoint origin, TScanBitmap& bitmap, QString& header)
 {
     header = QStringLiteral("Scan ") + QString::number(scan);
     const bool clipped = clip.Left != 0 || clip.Top != 0 || clip.Right != 0 || clip.Bottom != 0;
@@ -167,8 +167,8 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
             // A strip whose place on the target is beyond 32 bits cannot be seen there.
             if (destX < kMinInt || destX > kMaxInt || destY < kMinInt || destY > kMaxInt)
                 continue;
-            bitmap.DrawRowsTo(target, std::int32_t(destX), std::int32_t(destY),
-                              band.Top, band.Bottom - band.Top);
+            bitmap.DrawRowsTo(target, std::int32_t(destX), std::int32_t(destY), band.Top,
+                              band.Bottom - band.Top);
             // The copy enlarges every pixel on a finer device, the label's too: draw the
             // label again there at the device's resolution. Samples keep their pixels.
             if (FinerThanLogical(target))

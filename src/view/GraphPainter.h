@@ -22,18 +22,18 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 
 // Paints scan `scan` of every loaded channel that meets `clip` as strips in three
 // columns. `clip` is the canvas's ClipRect: the area to repaint in graph-area
-// coordinates; four zeros: nothing is skipped. `target` draws in graph-area coordinates shifted by -origin: a strip at
-// (left, top) of the graph area lands at (left - origin.x(), top - origin.y()).
+// coordinates; four zeros: nothing is skipped. `target` draws in graph-area coordinates shifted by
+// -origin: a strip at (left, top) of the graph area lands at (left - origin.x(), top - origin.y()).
 // `header` is rebuilt in place: "Scan <scan>" first, then a CR LF and one line per
 // strip drawn; a channel without scan record `scan` gets "CH<j>" without values.
 // Only the strip rows that the target can show (its device, its clip) are filled,
 // plotted and copied; with a transform beyond a translation, or a device other than
 // an image, pixmap or widget, whole strips are. The bitmap still takes every strip's
 // size in turn. On a device of more than one pixel per logical pixel the strips are
-// enlarged pixel for pixel, but their labels are drawn at the device's resolution. Raises EIntOverflow on layout overflow; strips copied before and
-// the header lines added before stay.
-void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip,
-                QPainter& target, QPoint origin, TScanBitmap& bitmap, QString& header);
+// enlarged pixel for pixel, but their labels are drawn at the device's resolution. Raises
+// EIntOverflow on layout overflow; strips copied before and the header lines added before stay.
+void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
+                QPoint origin, TScanBitmap& bitmap, QString& header);
 
 // A place within the strips that PaintGraph draws: the strip of channel `channel` of
 // range `range`, at its pixel column `column` (0..255), which shows that channel's

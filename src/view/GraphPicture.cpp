@@ -23,15 +23,14 @@ void PaintBand(const ChannelStore& store, std::int32_t scan, QImage& band, QRgb 
     // only its own rows of it; a bitmap per band lets those pages go with the band.
     TScanBitmap bitmap;
     bitmap.Canvas().SetBrushColor(clBlack);
-    QString header;  // the whole area's header comes from one paint, not from bands
+    QString header; // the whole area's header comes from one paint, not from bands
     QPainter painter(&band);
     PaintGraph(store, scan, IntRect{0, top, kGraphWidth, top + rows}, painter, QPoint(0, top),
                bitmap, header);
 }
 
-void WriteBands(const ChannelStore& store, std::int32_t scan, std::int32_t height,
-                QRgb background, ReplacedFile& file, std::int32_t bandRows,
-                const PngEncoding& encoding)
+void WriteBands(const ChannelStore& store, std::int32_t scan, std::int32_t height, QRgb background,
+                ReplacedFile& file, std::int32_t bandRows, const PngEncoding& encoding)
 {
     PngRowWriter png(file, kGraphWidth, height, encoding);
     QImage band(kGraphWidth, std::min(bandRows, height), QImage::Format_RGB32);

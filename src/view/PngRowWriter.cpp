@@ -20,7 +20,7 @@ struct PngRowWriter::Png {
     ReplacedFile& file;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::size_t paletteOffset = 0;  // of the PLTE chunk's data in the file; 0: none yet
+    std::size_t paletteOffset = 0; // of the PLTE chunk's data in the file; 0: none yet
     char error[256] = {};
 
     explicit Png(ReplacedFile& target) : file(target) {}
@@ -59,8 +59,10 @@ public:
     {
         std::array<unsigned char, 768> entries{};
         for (int i = 0; i < count_; ++i) {
-            entries[std::size_t(3 * i)] = static_cast<unsigned char>(colours_[std::size_t(i)] >> 16);
-            entries[std::size_t(3 * i + 1)] = static_cast<unsigned char>(colours_[std::size_t(i)] >> 8);
+            entries[std::size_t(3 * i)] =
+                static_cast<unsigned char>(colours_[std::size_t(i)] >> 16);
+            entries[std::size_t(3 * i + 1)] =
+                static_cast<unsigned char>(colours_[std::size_t(i)] >> 8);
             entries[std::size_t(3 * i + 2)] = static_cast<unsigned char>(colours_[std::size_t(i)]);
         }
         return entries;
@@ -68,7 +70,7 @@ public:
 
 private:
     static constexpr std::uint32_t kSlots = 512;
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // never a 24-bit colour
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu; // never a 24-bit colour
 
     int capacity_;
     int count_ = 0;
@@ -80,7 +82,7 @@ private:
 namespace {
 
 constexpr png_uint_32 kPngMaxDimension = 0x7FFFFFFF;
-constexpr std::size_t kChunkHeaderBytes = 8;  // length and type
+constexpr std::size_t kChunkHeaderBytes = 8; // length and type
 
 void OnError(png_structp png, png_const_charp message)
 {
@@ -94,7 +96,8 @@ void WriteData(png_structp png, png_bytep data, std::size_t length)
 {
     auto* p = static_cast<PngRowWriter::Png*>(png_get_io_ptr(png));
     // libpng writes each chunk's length and type in one piece.
-    if (p->paletteOffset == 0 && length == kChunkHeaderBytes && std::memcmp(data + 4, "PLTE", 4) == 0)
+    if (p->paletteOffset == 0 && length == kChunkHeaderBytes &&
+        std::memcmp(data + 4, "PLTE", 4) == 0)
         p->paletteOffset = p->file.Size() + kChunkHeaderBytes;
     bool failed = false;
     try {
@@ -157,7 +160,9 @@ void ToRgb(const std::uint32_t* words, std::int32_t count, unsigned char* rgb)
 
 PngRowWriter::PngRowWriter(ReplacedFile& file, std::int32_t width, std::int32_t height,
                            const PngEncoding& encoding)
-    : png_(std::make_unique<Png>(file)), width_(width), height_(height)
+    : png_(std::make_unique<Png>(file))
+    , width_(width)
+    , height_(height)
 {
     if (width < 1 || width > (1 << 24) || height < 1)
         throw FileWriteError("a PNG picture cannot be " + std::to_string(width) + " x " +
@@ -251,10 +256,9 @@ void PngRowWriter::Finish()
     const std::array<unsigned char, 768> entries = palette_->Entries();
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>("PLTE"), 4);
     crc = crc32(crc, entries.data(), uInt(entries.size()));
-    const unsigned char crcBytes[4] = {static_cast<unsigned char>(crc >> 24),
-                                       static_cast<unsigned char>(crc >> 16),
-                                       static_cast<unsigned char>(crc >> 8),
-                                       static_cast<unsigned char>(crc)};
+    const unsigned char crcBytes[4] = {
+        static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+        static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
     p.file.Overwrite(p.paletteOffset, entries.data(), entries.size());
     p.file.Overwrite(p.paletteOffset + entries.size(), crcBytes, sizeof crcBytes);
 }

@@ -20,10 +20,10 @@ struct PngEncoding {
     // indices, a third of the bytes of RGB; 0: RGB always.
     int paletteColours = 256;
     Filter filter = Filter::None;
-    int level = 1;  // zlib's compression level, 0 (stored) to 9
+    int level = 1; // zlib's compression level, 0 (stored) to 9
     Strategy strategy = Strategy::Rle;
-    int memLevel = 4;     // zlib's memory level, 1 to 9
-    int windowBits = 15;  // zlib's window, 2^9 to 2^15 bytes
+    int memLevel = 4;    // zlib's memory level, 1 to 9
+    int windowBits = 15; // zlib's window, 2^9 to 2^15 bytes
 };
 
 // Raised when a palette stream meets more colours than PngEncoding::paletteColours:
@@ -54,7 +54,7 @@ public:
     // Ends the stream; all `height` rows must have been written.
     void Finish();
 
-    struct Png;  // libpng's state, defined in the source
+    struct Png; // libpng's state, defined in the source
 
 private:
     class Palette;

@@ -1,5 +1,5 @@
-#include "AppTestSupport.h"
 #include "Application.h"
+#include "AppTestSupport.h"
 #include "Errors.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
+#include "GraphArea.h"
 #include "AppTestSupport.h"
 #include "Errors.h"
-#include "GraphArea.h"
 
 #include <QCoreApplication>
 #include <QPainter>

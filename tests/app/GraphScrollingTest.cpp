@@ -63,7 +63,8 @@ TEST_F(GraphScrollingTest, LastStripScrollsWhollyIntoView)
     Down().setValue(Down().maximum());
     Area().viewport()->repaint();
     // The header lists exactly the strips that the latest paint drew.
-    EXPECT_TRUE(window.HeaderText().contains("\r\nCH39 baseline:")) << window.HeaderText().toStdString();
+    EXPECT_TRUE(window.HeaderText().contains("\r\nCH39 baseline:"))
+        << window.HeaderText().toStdString();
     EXPECT_LE(Down().value(), lastTop);
 }
 

@@ -28,24 +28,18 @@ namespace {
 struct PlaceCase {
     const char* name;
     QRect at804;
-    bool followsWidth;  // the right edge keeps its distance to the window's
+    bool followsWidth; // the right edge keeps its distance to the window's
 };
 
 TEST(MainWindowLayoutTest, PlacesEveryComponentAsDesigned)
 {
     static const PlaceCase cases[] = {
-        {"DropPanel", {0, 0, 804, 129}, true},
-        {"Label1", {0, 0, 804, 17}, true},
-        {"lbHeaderData", {344, 72, 457, 57}, true},
-        {"Edit1", {12, 48, 256, 21}, false},
-        {"Edit2", {276, 48, 256, 21}, false},
-        {"Edit3", {540, 48, 256, 21}, false},
-        {"tbScanToGraph", {0, 84, 337, 45}, false},
-        {"DrawScroll", {0, 129, 804, 795}, true},
-        {"MainPaint", {2, 2, 800, 791}, true},
-        {"RangePanel0", {12, 16, 256, 32}, false},
-        {"RangePanel1", {276, 16, 256, 32}, false},
-        {"RangePanel2", {540, 16, 256, 32}, false},
+        {"DropPanel", {0, 0, 804, 129}, true},      {"Label1", {0, 0, 804, 17}, true},
+        {"lbHeaderData", {344, 72, 457, 57}, true}, {"Edit1", {12, 48, 256, 21}, false},
+        {"Edit2", {276, 48, 256, 21}, false},       {"Edit3", {540, 48, 256, 21}, false},
+        {"tbScanToGraph", {0, 84, 337, 45}, false}, {"DrawScroll", {0, 129, 804, 795}, true},
+        {"MainPaint", {2, 2, 800, 791}, true},      {"RangePanel0", {12, 16, 256, 32}, false},
+        {"RangePanel1", {276, 16, 256, 32}, false}, {"RangePanel2", {540, 16, 256, 32}, false},
     };
     ChannelStore store;
     TMainForm window(store);
@@ -291,7 +285,8 @@ bool HasDeviceDetail(const QImage& shot, const QRect& logical, int dpr)
     for (int y = logical.top(); y <= logical.bottom(); ++y)
         for (int x = logical.left(); x <= logical.right(); ++x)
             for (int d = 1; d < dpr * dpr; ++d)
-                if (shot.pixel(x * dpr + d % dpr, y * dpr + d / dpr) != shot.pixel(x * dpr, y * dpr))
+                if (shot.pixel(x * dpr + d % dpr, y * dpr + d / dpr) !=
+                    shot.pixel(x * dpr, y * dpr))
                     return true;
     return false;
 }
@@ -333,8 +328,8 @@ TEST_F(MainWindowTest, StripsKeepTheirPixelsAtAnyDevicePixelRatio)
     for (int r = 0; r < 3; ++r)
         for (std::size_t j = 0; j < Range(r).size(); ++j) {
             const TGraphData& channel = Range(r)[j];
-            const QString text = QString::fromStdString(channel.FileName) + ", span=" +
-                                 QString::number(channel.Span);
+            const QString text = QString::fromStdString(channel.FileName) +
+                                 ", span=" + QString::number(channel.Span);
             labels.emplace_back(8 + 264 * r + 2, 8 + int(j) * (store.MaxSpan + B + 8) + 2,
                                 metrics.horizontalAdvance(text), B - 2);
         }

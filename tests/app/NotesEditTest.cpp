@@ -32,8 +32,7 @@ TEST(NotesEditTest, NotesFieldsTakeNoFileDrops)
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile("/d/run0.txt")});
         files.setText("file:///d/run0.txt");
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         enter.setAccepted(false);
         QCoreApplication::sendEvent(edit, &enter);
         EXPECT_FALSE(enter.isAccepted()) << name;

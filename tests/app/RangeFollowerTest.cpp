@@ -1,9 +1,9 @@
+#include "RangeFollower.h"
 #include "AppTestSupport.h"
 #include "ChannelLoader.h"
 #include "DropPanels.h"
 #include "GraphArea.h"
 #include "MainUnit.h"
-#include "RangeFollower.h"
 #include "ScanTrackBar.h"
 #include "WindowActions.h"
 
@@ -49,8 +49,8 @@ bool SameChannels(const TGraphList& a, const TGraphList& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].FileName != b[i].FileName || a[i].Samples != b[i].Samples
-            || a[i].Span != b[i].Span || a[i].Scans.size() != b[i].Scans.size())
+        if (a[i].FileName != b[i].FileName || a[i].Samples != b[i].Samples ||
+            a[i].Span != b[i].Span || a[i].Scans.size() != b[i].Scans.size())
             return false;
     return true;
 }
@@ -103,17 +103,18 @@ TEST_F(RangeFollowerTest, EveryKindOfChangeReloadsTheRangeAndKeepsTheScan)
          [](const test::SeriesFolder& f) {
              QFile file(f.Path("run2.txt"));
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             file.write("4");  // the first line's first digit
+             file.write("4"); // the first line's first digit
          }},
         {"replaced by rename",
          [](const test::SeriesFolder& f) {
              f.WriteLines("run1.tmp", QStringList(3000, "5"));
-             QFile::remove(f.Path("run1.txt"));  // rename does not replace on every platform
+             QFile::remove(f.Path("run1.txt")); // rename does not replace on every platform
              ASSERT_TRUE(QFile::rename(f.Path("run1.tmp"), f.Path("run1.txt")));
          }},
         {"grown after the replacement",
          [](const test::SeriesFolder& f) { Append(f.Path("run1.txt"), "6\n"); }},
-        {"next channel appears", [](const test::SeriesFolder& f) { f.WriteSeries("run", 4, 2600); }},
+        {"next channel appears",
+         [](const test::SeriesFolder& f) { f.WriteSeries("run", 4, 2600); }},
         {"last channel removed",
          [](const test::SeriesFolder& f) { ASSERT_TRUE(QFile::remove(f.Path("run3.txt"))); }},
     };
@@ -130,8 +131,8 @@ TEST_F(RangeFollowerTest, EveryKindOfChangeReloadsTheRangeAndKeepsTheScan)
     // A shorter series lowers the maximum: the scan is clamped by the slider's rule.
     folder.WriteSeries("run", 3, 3 * 256);
     EXPECT_TRUE(FollowsTheFiles());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.tbScanToGraph()->Position() == 2; },
-                                kPatienceMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.tbScanToGraph()->Position() == 2; }, kPatienceMs));
 }
 
 TEST_F(RangeFollowerTest, AnErrorIsShownOnceUntilTheFilesAreGoodAgain)
@@ -200,12 +201,14 @@ TEST_F(RangeFollowerTest, KeepsUpWithALogger)
     const int whileWriting = static_cast<int>(reloads.count());
 
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return SameChannels(store.GraphData[2], [&] {
-                  ChannelStore fresh;
-                  NoWindow host;
-                  LoadChannelSet(fresh, host, 2, {QFile::encodeName(log).toStdString()});
-                  return fresh.GraphData[2];
-              }()); },
+        [&] {
+            return SameChannels(store.GraphData[2], [&] {
+                ChannelStore fresh;
+                NoWindow host;
+                LoadChannelSet(fresh, host, 2, {QFile::encodeName(log).toStdString()});
+                return fresh.GraphData[2];
+            }());
+        },
         kPatienceMs));
     EXPECT_GT(whileWriting, 1) << "reloaded while the logger wrote";
     RecordProperty("reloadsWhileWriting", whileWriting);

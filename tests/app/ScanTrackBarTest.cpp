@@ -22,9 +22,7 @@ class ScanTrackBarTest : public testing::Test {
 protected:
     ScanTrackBarTest()
     {
-        bar.OnChange = [this] {
-            changes.push_back({bar.Position(), bar.value(), bar.maximum()});
-        };
+        bar.OnChange = [this] { changes.push_back({bar.Position(), bar.value(), bar.maximum()}); };
     }
 
     void ExpectShown(int min, int max, int position)
@@ -127,8 +125,8 @@ TEST_F(ScanTrackBarTest, WheelTowardsTheUserGoesToLaterScans)
     bar.SetPosition(10);
     const auto turn = [&](int notches) {
         const QPointF at(5, 5);
-        QWheelEvent wheel(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, bar.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&bar, &wheel);
     };
     turn(-1);

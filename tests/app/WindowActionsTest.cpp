@@ -1,3 +1,4 @@
+#include "WindowActions.h"
 #include "AppTestSupport.h"
 #include "CommandLine.h"
 #include "DropPanels.h"
@@ -6,7 +7,6 @@
 #include "MainUnit.h"
 #include "RangeFollower.h"
 #include "ScanTrackBar.h"
-#include "WindowActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,8 +93,8 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     EXPECT_TRUE(actions.FollowAction().isChecked());
     EXPECT_TRUE(actions.Follower().IsOn());
 
-    ActOn({"--scan", "0", "--range-a", "/nonexistent/x0.txt", "--range-b", a.constData(),
-           "--scan", "7"});
+    ActOn({"--scan", "0", "--range-a", "/nonexistent/x0.txt", "--range-b", a.constData(), "--scan",
+           "7"});
     EXPECT_EQ(Selector().Position(), 7);
     EXPECT_EQ(Range(1).size(), 3u) << "the actions after a failed drop go on";
     EXPECT_TRUE(errors.messages.isEmpty()) << "the box opens after the drop, as for a drop";
@@ -160,8 +160,8 @@ TEST_F(WindowActionsTest, ReloadDropsEachRangeAgainAndKeepsTheScan)
     test::DropPaths(*window.RangePanels()[2], {m});
     Selector().SetPosition(6);
     folder.WriteLines("a1.txt", QStringList(3000, "7"));
-    folder.WriteSeries("a", 3, 2560 + 256);  // a third channel, and longer
-    folder.WriteLines("m0.txt", QStringList(5 * 256, "9"));  // scans 0..4
+    folder.WriteSeries("a", 3, 2560 + 256);                 // a third channel, and longer
+    folder.WriteLines("m0.txt", QStringList(5 * 256, "9")); // scans 0..4
 
     Press(QKeySequence(Qt::Key_F5));
     ASSERT_EQ(Range(0).size(), 3u);
@@ -201,7 +201,10 @@ protected:
         QCoreApplication::processEvents();
     }
     GraphArea& area() { return *window.DrawScroll(); }
-    QImage View() { return area().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage View()
+    {
+        return area().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(ViewedGraphTest, CopyPutsTheVisibleGraphAndTheHeaderOnTheClipboard)
@@ -209,7 +212,8 @@ TEST_F(ViewedGraphTest, CopyPutsTheVisibleGraphAndTheHeaderOnTheClipboard)
     ASSERT_EQ(area().ScrollOffset(), 30);
     ASSERT_LT(area().viewport()->height(), area().ContentHeight() - 30);
     Press(QKeySequence("Ctrl+C"));
-    const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage copied =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(copied, View());
 
     Press(QKeySequence("Ctrl+Shift+C"));
@@ -222,7 +226,8 @@ TEST_F(ViewedGraphTest, CopyPutsTheVisibleGraphAndTheHeaderOnTheClipboard)
     QCoreApplication::processEvents();
     ASSERT_GT(area().viewport()->height(), area().ContentHeight());
     Press(QKeySequence("Ctrl+C"));
-    const QImage shorter = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    const QImage shorter =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shorter, View().copy(0, 0, View().width(), area().ContentHeight()));
 }
 
@@ -271,8 +276,8 @@ TEST_F(ViewedGraphTest, SavedPictureIsTheWholeGraphAreaAsShown)
 
 struct ReadoutCase {
     const char* name;
-    QPoint graphPoint;  // in graph-area coordinates
-    QString text;       // empty: no tooltip
+    QPoint graphPoint; // in graph-area coordinates
+    QString text;      // empty: no tooltip
 };
 
 TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
@@ -282,7 +287,9 @@ TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
     const int B = LabelBandHeight(*window.GraphBitmap());
     const int top1 = 8 + store.MaxSpan + B + 8;
     const QString a1Text = QString("a1.txt\nsample %1: %2\nscan 2 baseline:%3 DataSpan:%4")
-                               .arg(512 + 10).arg(scan.Values[10]).arg(scan.Baseline)
+                               .arg(512 + 10)
+                               .arg(scan.Values[10])
+                               .arg(scan.Baseline)
                                .arg(scan.DataSpan);
     const ReadoutCase cases[] = {
         {"channel 1, column 10, top row", {8 + 10, top1}, a1Text},
@@ -294,8 +301,7 @@ TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
         {"empty third column", {536 + 10, 8 + 30}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(actions.ReadoutAt(c.graphPoint - QPoint(0, 30)), c.text)
-            << c.name;
+        EXPECT_EQ(actions.ReadoutAt(c.graphPoint - QPoint(0, 30)), c.text) << c.name;
     // Scrolled sideways, the view's x is that much left of the graph area's.
     area().horizontalScrollBar()->setValue(area().horizontalScrollBar()->maximum());
     const int across = area().HorizontalOffset();

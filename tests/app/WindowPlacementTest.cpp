@@ -1,6 +1,6 @@
+#include "WindowPlacement.h"
 #include "ChannelStore.h"
 #include "MainUnit.h"
-#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QScreen>
@@ -21,7 +21,9 @@ TEST(WindowPlacementTest, CentresInsideTheAvailableArea)
 {
     static const PlacementCase cases[] = {
         {"fits: centred", {804, 924}, {0, 0, 1920, 1080}, {558, 78, 804, 924}},
-        {"taller than 1366 x 768: as tall as the area", {804, 924}, {0, 0, 1366, 768},
+        {"taller than 1366 x 768: as tall as the area",
+         {804, 924},
+         {0, 0, 1366, 768},
          {281, 0, 804, 768}},
         {"below a top panel", {804, 955}, {0, 27, 1366, 741}, {281, 27, 804, 741}},
         {"wider and taller: both cut", {804, 924}, {0, 0, 640, 480}, {0, 0, 640, 480}},

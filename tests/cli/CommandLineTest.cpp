@@ -51,23 +51,38 @@ TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
         {"nothing", Program::Viewer, {}, {}},
         {"one plain path", Program::Viewer, {"run0.txt"}, {.actions = {"A:run0.txt"}}},
         {"three plain paths", Program::Viewer, {"a", "b", "c"}, {.actions = {"A:a", "B:b", "M:c"}}},
-        {"options and plain paths interleaved", Program::Viewer,
+        {"options and plain paths interleaved",
+         Program::Viewer,
          {"--mixed", "m", "p", "--scan", "7", "q", "--range-a", "x"},
          {.actions = {"M:m", "A:p", "S:7", "B:q", "A:x"}}},
-        {"options repeat", Program::Viewer, {"--range-b", "1", "--range-b", "2"}, {.actions = {"B:1", "B:2"}}},
-        {"follow anywhere", Program::Viewer, {"a", "--follow"}, {.actions = {"A:a"}, .follow = true}},
-        {"scan sign and clamp", Program::Viewer, {"--scan", "+3", "--scan", "-99999999999"},
+        {"options repeat",
+         Program::Viewer,
+         {"--range-b", "1", "--range-b", "2"},
+         {.actions = {"B:1", "B:2"}}},
+        {"follow anywhere",
+         Program::Viewer,
+         {"a", "--follow"},
+         {.actions = {"A:a"}, .follow = true}},
+        {"scan sign and clamp",
+         Program::Viewer,
+         {"--scan", "+3", "--scan", "-99999999999"},
          {.actions = {"S:3", "S:-2147483648"}}},
-        {"after -- every word is a path", Program::Viewer, {"--", "--follow", "-x"},
+        {"after -- every word is a path",
+         Program::Viewer,
+         {"--", "--follow", "-x"},
          {.actions = {"A:--follow", "B:-x"}}},
-        {"help wins over what follows", Program::Viewer, {"a", "--help", "--bogus"},
+        {"help wins over what follows",
+         Program::Viewer,
+         {"a", "--help", "--bogus"},
          {.actions = {"A:a"}, .help = true}},
-        {"version", Program::Viewer, {"--version", "x", "y", "z", "w"},
-         {.version = true}},
-        {"render: the same drops and scans", Program::Render,
+        {"version", Program::Viewer, {"--version", "x", "y", "z", "w"}, {.version = true}},
+        {"render: the same drops and scans",
+         Program::Render,
          {"--range-a", "a", "--scan", "2", "--mixed", "m", "--json", "--png", "p.png"},
          {.actions = {"A:a", "S:2", "M:m"}, .json = true, .png = "p.png"}},
-        {"render: the last --png counts", Program::Render, {"--png", "1", "--png", "2"},
+        {"render: the last --png counts",
+         Program::Render,
+         {"--png", "1", "--png", "2"},
          {.png = "2"}},
         {"render: -h", Program::Render, {"-h"}, {.help = true}},
     };
@@ -92,22 +107,28 @@ struct ErrorCase {
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
 {
     static const ErrorCase cases[] = {
-        {"fourth plain path", Program::Viewer, {"a", "b", "c", "d"},
-         "more than three PATHs: 'd'"},
+        {"fourth plain path", Program::Viewer, {"a", "b", "c", "d"}, "more than three PATHs: 'd'"},
         {"empty plain path", Program::Viewer, {""}, "an empty PATH"},
         {"unknown option", Program::Viewer, {"--bogus"}, "unknown argument '--bogus'"},
-        {"render's options are not the viewer's", Program::Viewer, {"--png", "x"},
+        {"render's options are not the viewer's",
+         Program::Viewer,
+         {"--png", "x"},
          "unknown argument '--png'"},
         {"nor the other way round", Program::Render, {"--follow"}, "unknown argument '--follow'"},
-        {"render takes no plain path", Program::Render, {"run0.txt"},
+        {"render takes no plain path",
+         Program::Render,
+         {"run0.txt"},
          "unknown argument 'run0.txt'"},
-        {"render has no --version", Program::Render, {"--version"},
-         "unknown argument '--version'"},
+        {"render has no --version", Program::Render, {"--version"}, "unknown argument '--version'"},
         {"missing path", Program::Viewer, {"--range-a"}, "--range-a needs a value"},
         {"empty path", Program::Render, {"--mixed", ""}, "--mixed needs a value"},
-        {"scan not a number", Program::Viewer, {"--scan", "x"},
+        {"scan not a number",
+         Program::Viewer,
+         {"--scan", "x"},
          "--scan needs a decimal integer, not 'x'"},
-        {"scan hexadecimal", Program::Render, {"--scan", "0x10"},
+        {"scan hexadecimal",
+         Program::Render,
+         {"--scan", "0x10"},
          "--scan needs a decimal integer, not '0x10'"},
         {"error before --help", Program::Viewer, {"--oops", "--help"}, "unknown argument '--oops'"},
     };
@@ -127,12 +148,12 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
               "[--follow] [PATH...]");
-    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help",
-                               "--version"})
+    for (const char* option :
+         {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help", "--version"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json",
-                               "--help"})
+    for (const char* option :
+         {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }

@@ -33,9 +33,10 @@ TEST_P(BigVectors, HoldWhatIsWrittenAndStartLargeBlocksOnAHugePage)
 {
     const std::size_t n = GetParam().samples;
     BigVector<std::uint16_t> samples(n);
-    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](std::uint16_t v) { return v == 0; }));
+    EXPECT_TRUE(
+        std::all_of(samples.begin(), samples.end(), [](std::uint16_t v) { return v == 0; }));
     std::iota(samples.begin(), samples.end(), std::uint16_t{1});
-    samples.resize(n + 1);  // grows into a new block, copying
+    samples.resize(n + 1); // grows into a new block, copying
     EXPECT_EQ(samples[n], 0);
     for (std::size_t i = 0; i < n; i += 997)
         ASSERT_EQ(samples[i], static_cast<std::uint16_t>(i + 1)) << i;
@@ -69,7 +70,7 @@ TEST(BigBlocks, KeptBlocksStayWithinTheirBudget)
     {
         std::vector<BigVector<TScanData>> store(12);
         for (auto& scans : store)
-            scans.resize(10'000);  // about 5 MB each, 60 MB in all
+            scans.resize(10'000); // about 5 MB each, 60 MB in all
     }
     EXPECT_GT(KeptBigBlockBytes(), 0u);
     EXPECT_LE(KeptBigBlockBytes(), std::size_t{32} << 20);
@@ -80,8 +81,10 @@ TEST(BigBlocks, KeptBlocksStayWithinTheirBudget)
 TEST(BigBlocks, AnImpossibleSizeIsBadAlloc)
 {
     BigBlockAllocator<TScanData> allocator;
-    EXPECT_THROW((void)allocator.allocate(std::numeric_limits<std::size_t>::max() / 2), std::bad_alloc);
-    EXPECT_THROW((void)AllocateBigBlock(std::numeric_limits<std::size_t>::max() - 100), std::bad_alloc);
+    EXPECT_THROW((void)allocator.allocate(std::numeric_limits<std::size_t>::max() / 2),
+                 std::bad_alloc);
+    EXPECT_THROW((void)AllocateBigBlock(std::numeric_limits<std::size_t>::max() - 100),
+                 std::bad_alloc);
 }
 
 } // namespace

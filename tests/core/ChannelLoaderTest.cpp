@@ -31,7 +31,8 @@ void ExpectComplete(const TGraphData& channel, const std::vector<int>& values)
     }
     for (std::size_t k = 0; k < channel.Scans.size(); ++k) {
         const auto first = values.begin() + static_cast<std::ptrdiff_t>(k * 256);
-        const auto last = values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), k * 256 + 256));
+        const auto last =
+            values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), k * 256 + 256));
         const auto [lo, hi] = std::minmax_element(first, last);
         EXPECT_EQ(channel.Scans[k].Baseline, *lo) << "scan " << k;
         EXPECT_EQ(channel.Scans[k].DataSpan, *hi - *lo) << "scan " << k;
@@ -43,15 +44,16 @@ void ExpectComplete(const TGraphData& channel, const std::vector<int>& values)
 
 struct SeriesCase {
     const char* name;
-    std::vector<std::string> files;    // a trailing "/" makes a folder
+    std::vector<std::string> files; // a trailing "/" makes a folder
     std::vector<std::string> dropped;
-    std::vector<std::string> loaded;   // FileName of each channel, in order
+    std::vector<std::string> loaded; // FileName of each channel, in order
 };
 
 TEST(LoadChannelSet, LoadsChannelsFromZeroUpToTheFirstMissingFile)
 {
-    const std::vector<std::string> run0to9 = {"run0.txt", "run1.txt", "run2.txt", "run3.txt", "run4.txt",
-                                              "run5.txt", "run6.txt", "run7.txt", "run8.txt", "run9.txt"};
+    const std::vector<std::string> run0to9 = {"run0.txt", "run1.txt", "run2.txt", "run3.txt",
+                                              "run4.txt", "run5.txt", "run6.txt", "run7.txt",
+                                              "run8.txt", "run9.txt"};
     std::vector<std::string> withRun12 = run0to9;
     withRun12.push_back("run12.txt");
     const SeriesCase cases[] = {
@@ -59,7 +61,9 @@ TEST(LoadChannelSet, LoadsChannelsFromZeroUpToTheFirstMissingFile)
         {"DropChannelZero", withRun12, {"run0.txt"}, run0to9},
         {"DropBeyondTheFirstGap", withRun12, {"run12.txt"}, run0to9},
         {"Gap", {"run0.txt", "run1.txt", "run3.txt"}, {"run3.txt"}, {"run0.txt", "run1.txt"}},
-        {"OnlyFirstPathUsed", {"run0.txt", "run1.txt", "log0.txt"}, {"run1.txt", "log0.txt"},
+        {"OnlyFirstPathUsed",
+         {"run0.txt", "run1.txt", "log0.txt"},
+         {"run1.txt", "log0.txt"},
          {"run0.txt", "run1.txt"}},
         {"ZeroPadded", {"ch00.txt", "ch01.txt", "ch0.txt"}, {"ch01.txt"}, {"ch0.txt"}},
         {"NoDigits", {"log.txt", "log0.txt"}, {"log.txt"}, {"log0.txt"}},
@@ -90,7 +94,8 @@ TEST(LoadChannelSet, LoadsChannelsFromZeroUpToTheFirstMissingFile)
         LoadChannelSet(store, host, 1, dropped);
         EXPECT_EQ(FileNames(store.GraphData[1]), c.loaded);
         for (const TGraphData& channel : store.GraphData[1])
-            EXPECT_EQ(channel.Samples, BigVector<std::uint16_t>{static_cast<std::uint16_t>(valueOf[channel.FileName])})
+            EXPECT_EQ(channel.Samples, BigVector<std::uint16_t>{static_cast<std::uint16_t>(
+                                           valueOf[channel.FileName])})
                 << channel.FileName;
         EXPECT_TRUE(store.GraphData[0].empty());
         EXPECT_TRUE(store.GraphData[2].empty());
@@ -101,7 +106,7 @@ struct StatisticsCase {
     const char* name;
     std::vector<int> values;
     std::size_t scans;
-    std::int32_t selectorMax;  // 118 = left as it was
+    std::int32_t selectorMax; // 118 = left as it was
 };
 
 TEST(LoadChannelSet, BuildsScansAndStatistics)
@@ -129,7 +134,8 @@ TEST(LoadChannelSet, BuildsScansAndStatistics)
         EXPECT_EQ(channel.Scans.size(), c.scans);
         ExpectComplete(channel, c.values);
         EXPECT_EQ(host.Selector.Max(), c.selectorMax);
-        EXPECT_EQ(host.Calls.front(), "SetScanMax " + std::to_string(static_cast<int>(c.values.size() / 256) - 1));
+        EXPECT_EQ(host.Calls.front(),
+                  "SetScanMax " + std::to_string(static_cast<int>(c.values.size() / 256) - 1));
     }
 }
 
@@ -145,7 +151,8 @@ TEST(LoadChannelSet, StatisticsOfTheSpecimenChannel)
     EXPECT_EQ(channel.Scans[0].Baseline, 10);
     EXPECT_EQ(channel.Scans[0].DataSpan, 60);
     EXPECT_EQ(store.MaxSpan, 60);
-    EXPECT_EQ(host.Calls, (std::vector<std::string>{"SetScanMax -1", "RequestRepaint", "SetGraphHeight 84"}));
+    EXPECT_EQ(host.Calls,
+              (std::vector<std::string>{"SetScanMax -1", "RequestRepaint", "SetGraphHeight 84"}));
 }
 
 TEST(LoadChannelSet, SecondDropReplacesALongerRange)
@@ -161,7 +168,8 @@ TEST(LoadChannelSet, SecondDropReplacesALongerRange)
     LoadChannelSet(store, host, 0, {dir.Path("old0.txt")});
     ASSERT_EQ(store.GraphData[0].size(), 8u);
     LoadChannelSet(store, host, 0, {dir.Path("new2.txt")});
-    ASSERT_EQ(FileNames(store.GraphData[0]), (std::vector<std::string>{"new0.txt", "new1.txt", "new2.txt"}));
+    ASSERT_EQ(FileNames(store.GraphData[0]),
+              (std::vector<std::string>{"new0.txt", "new1.txt", "new2.txt"}));
     for (std::size_t n = 0; n < 3; ++n)
         ExpectComplete(store.GraphData[0][n], fresh[n]);
     // Entry 0 is reused: its scan keeps the earlier load's values past the new samples.
@@ -230,7 +238,7 @@ TEST(LoadChannelSet, SeriesWithoutChannelZeroKeepsTheRangeAndFinishesTheDrop)
     ChannelStore store;
     RecordingHost host;
     LoadChannelSet(store, host, 2, {dir.WriteSamples("run0.txt", {0, 50})});
-    store.MaxSpan = 7;  // recomputed even when nothing is loaded
+    store.MaxSpan = 7; // recomputed even when nothing is loaded
     host.Calls.clear();
     LoadChannelSet(store, host, 2, {dir.WriteSamples("other1.txt", {1, 2})});
     EXPECT_EQ(FileNames(store.GraphData[2]), std::vector<std::string>{"run0.txt"});
@@ -252,7 +260,8 @@ TEST(LoadChannelSet, ReaderRunFromTheSelectorSeesThePartialEntry)
         ChannelStore store;
         RecordingHost host;
         if (c.reused) {
-            LoadChannelSet(store, host, 0, {dir.WriteSamples("old0.txt", std::vector<int>(300, 7))});
+            LoadChannelSet(store, host, 0,
+                           {dir.WriteSamples("old0.txt", std::vector<int>(300, 7))});
             host.Selector.SetMax(118);
         }
         host.Selector.SetPosition(40);
@@ -285,8 +294,9 @@ TEST(LoadChannelSet, ReaderRunFromTheSelectorSeesThePartialEntry)
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(host.Selector.Max(), 9);
         EXPECT_EQ(host.Selector.Position(), 9);
-        EXPECT_EQ(host.Calls, (std::vector<std::string>{"SetScanMax 9", "Change 9", "SetScanMax 9", "RequestRepaint",
-                                                        "SetGraphHeight " + std::to_string(2 * (7677 + 8) + 16)}));
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{
+                                  "SetScanMax 9", "Change 9", "SetScanMax 9", "RequestRepaint",
+                                  "SetGraphHeight " + std::to_string(2 * (7677 + 8) + 16)}));
         ExpectComplete(store.GraphData[0][0], values);
         ExpectComplete(store.GraphData[0][1], values);
     }

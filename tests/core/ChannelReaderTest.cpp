@@ -1,7 +1,7 @@
 #include "ChannelReader.h"
 #include "ErrorOf.h"
-#include "TempDir.h"
 #include "SampleText.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ Reading ReadAll(ChannelReader& reader, const std::string& file, std::size_t room
     r.samples.resize(r.count);
     std::size_t n = 0;
     while (n < r.count) {
-        const std::size_t step = reader.ReadSamples(r.samples.data() + n, std::min(room, r.count - n));
+        const std::size_t step =
+            reader.ReadSamples(r.samples.data() + n, std::min(room, r.count - n));
         n += step;
         if (reader.Fault() != LineFault::None)
             break;
@@ -75,17 +76,20 @@ std::vector<std::string> EdgeTexts()
         mixed += std::to_string(i * 2731 % 65536) + breaks[i % 3];
     std::string general;
     for (int i = 0; i < 200; ++i)
-        general += (i % 4 == 0 ? " " : i % 4 == 1 ? "$" : "") + std::to_string(i % 4 == 1 ? i : i * 7) + breaks[i % 2];
+        general += (i % 4 == 0   ? " "
+                    : i % 4 == 1 ? "$"
+                                 : "") +
+                   std::to_string(i % 4 == 1 ? i : i * 7) + breaks[i % 2];
     return {
         mixed,
-        mixed.substr(0, mixed.size() - 1),                                  // ends inside a CR LF or without a break
+        mixed.substr(0, mixed.size() - 1), // ends inside a CR LF or without a break
         "7\r\n" + std::string(300, ' ') + "7\r\n" + std::string(1000, '0') + "5\r" + "\n" + mixed,
-        mixed + std::string(700, '1') + "\r\n9\r\n",                         // a long bad line
-        mixed + std::string(650, '0') + "65536\n",                           // a long line out of range
-        mixed + std::string(650, '0') + "65535",                             // a long last line without a break
-        mixed.substr(0, 700) + std::string("\0", 1) + mixed,                 // a NUL ends the text
+        mixed + std::string(700, '1') + "\r\n9\r\n",         // a long bad line
+        mixed + std::string(650, '0') + "65536\n",           // a long line out of range
+        mixed + std::string(650, '0') + "65535",             // a long last line without a break
+        mixed.substr(0, 700) + std::string("\0", 1) + mixed, // a NUL ends the text
         general,
-        mixed + "\r\n\r\n" + "12",                                            // empty lines
+        mixed + "\r\n\r\n" + "12", // empty lines
         std::string(200, '\n'),
         std::string(130, '\r') + "4",
     };
@@ -100,7 +104,8 @@ TEST(ChannelReader, ReadsLikeTheTextInMemoryWhateverTheChunk)
         const Reading expected = ReadInMemory(texts[t]);
         for (std::size_t chunk : {64u, 65u, 100u, 257u, 4096u, 1u << 20}) {
             for (std::size_t room : {1u, 7u, 256u}) {
-                SCOPED_TRACE(::testing::Message() << "text " << t << ", chunk " << chunk << ", room " << room);
+                SCOPED_TRACE(::testing::Message()
+                             << "text " << t << ", chunk " << chunk << ", room " << room);
                 ChannelReader reader(chunk);
                 ExpectSame(ReadAll(reader, file, room), expected);
             }
@@ -112,7 +117,8 @@ TEST(ChannelReader, ReusesItsBufferFromFileToFile)
 {
     TempDir dir;
     ChannelReader reader(64);
-    const Reading longLine = ReadAll(reader, dir.Write("long.txt", std::string(100000, '1') + "\n2\n"), 256);
+    const Reading longLine =
+        ReadAll(reader, dir.Write("long.txt", std::string(100000, '1') + "\n2\n"), 256);
     EXPECT_EQ(longLine.count, 2u);
     EXPECT_EQ(longLine.fault, LineFault::NotInteger);
     EXPECT_EQ(longLine.faultLine, std::string(201, '1'));
@@ -138,7 +144,8 @@ TEST(ChannelReader, ReadsTheFileAsItWasWhenCounted)
 
     ASSERT_EQ(reader.Open(file), 102u);
     std::filesystem::resize_file(file, 30);
-    EXPECT_EQ(ErrorOf([&] { reader.ReadSamples(samples.data(), 100); }), "Cannot open file " + file);
+    EXPECT_EQ(ErrorOf([&] { reader.ReadSamples(samples.data(), 100); }),
+              "Cannot open file " + file);
 }
 
 #if defined(__linux__)

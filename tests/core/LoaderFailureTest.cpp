@@ -28,7 +28,7 @@ using test::Ramp;
 using test::RecordingHost;
 using test::TempDir;
 
-constexpr std::int32_t kEarlierMaxSpan = 1234;  // stays when a drop fails before its end
+constexpr std::int32_t kEarlierMaxSpan = 1234; // stays when a drop fails before its end
 
 bool DropFinished(const RecordingHost& host)
 {
@@ -57,7 +57,8 @@ TEST(LoaderFailure, RangeIndexOutsideTheThreeRanges)
         ChannelStore store;
         store.MaxSpan = kEarlierMaxSpan;
         RecordingHost host;
-        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, range, {series}); }), "Range check error");
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, range, {series}); }),
+                  "Range check error");
         EXPECT_TRUE(host.Calls.empty());
         EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
         for (const TGraphList& list : store.GraphData)
@@ -96,7 +97,7 @@ TEST(LoaderFailure, FileThatCannotBeOpenedStopsTheDrop)
 {
     for (const std::string kind : {"fifo", "device", "socket", "unreadable"}) {
         if (kind == "unreadable" && ::geteuid() == 0)
-            continue;  // root reads it anyway
+            continue; // root reads it anyway
         for (int failing : {0, 1}) {
             SCOPED_TRACE(kind + " as channel " + std::to_string(failing));
             TempDir dir;
@@ -123,7 +124,7 @@ TEST(LoaderFailure, FileThatCannotBeOpenedStopsTheDrop)
 
 struct BadLineCase {
     const char* name;
-    int goodLines;            // converted before the bad one
+    int goodLines; // converted before the bad one
     std::string_view badLine;
     std::string_view message;
 };
@@ -147,7 +148,8 @@ constexpr BadLineCase kBadLines[] = {
 
 // The state a line-by-line run leaves at a bad line: samples stored up to it, earlier
 // scans finished, the scan being filled holding its running maximum, later ones untouched.
-void ExpectPartialEntry(const TGraphData& entry, const std::vector<int>& good, std::size_t lineCount)
+void ExpectPartialEntry(const TGraphData& entry, const std::vector<int>& good,
+                        std::size_t lineCount)
 {
     ASSERT_EQ(entry.Samples.size(), lineCount);
     ASSERT_EQ(entry.Scans.size(), (lineCount + 255) / 256);
@@ -162,7 +164,8 @@ void ExpectPartialEntry(const TGraphData& entry, const std::vector<int>& good, s
             continue;
         }
         const auto first = good.begin() + static_cast<std::ptrdiff_t>(k * 256);
-        const auto last = good.begin() + static_cast<std::ptrdiff_t>(std::min(good.size(), k * 256 + 256));
+        const auto last =
+            good.begin() + static_cast<std::ptrdiff_t>(std::min(good.size(), k * 256 + 256));
         const auto [lo, hi] = std::minmax_element(first, last);
         EXPECT_EQ(scan.Baseline, *lo) << "scan " << k;
         EXPECT_EQ(scan.DataSpan, k + 1 == started ? *hi : *hi - *lo) << "scan " << k;
@@ -200,11 +203,13 @@ TEST(LoaderFailure, BadLineLeavesTheEntryFilledUpToIt)
             EXPECT_EQ(e.FileName(), dir.Path("run1.txt"));
             EXPECT_EQ(e.LineNumber(), c.goodLines + 1);
         }
-        EXPECT_EQ(FileNames(store.GraphData[0]), (std::vector<std::string>{"run0.txt", "run1.txt"}));
+        EXPECT_EQ(FileNames(store.GraphData[0]),
+                  (std::vector<std::string>{"run0.txt", "run1.txt"}));
         ExpectPartialEntry(store.GraphData[0][1], good, lineCount);
         EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
-        EXPECT_EQ(host.Calls, (std::vector<std::string>{"SetScanMax -1",
-                                                        "SetScanMax " + std::to_string(int(lineCount / 256) - 1)}));
+        EXPECT_EQ(host.Calls,
+                  (std::vector<std::string>{
+                      "SetScanMax -1", "SetScanMax " + std::to_string(int(lineCount / 256) - 1)}));
     }
 }
 
@@ -235,7 +240,8 @@ TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
         std::string_view bytes;
     };
     using namespace std::string_view_literals;
-    for (const Case c : {Case{"Empty", ""sv}, Case{"NulFirst", "\0" "12\r\n"sv}}) {
+    for (const Case c : {Case{"Empty", ""sv}, Case{"NulFirst", "\0"
+                                                               "12\r\n"sv}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         ChannelStore store;
@@ -246,7 +252,8 @@ TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
 
         // Channel 0 reuses the entry of the earlier load: its Baseline and Span stay.
         dir.Write("run0.txt", c.bytes);
-        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), "Range check error");
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }),
+                  "Range check error");
         ASSERT_EQ(store.GraphData[0].size(), 1u);
         const TGraphData& reused = store.GraphData[0][0];
         EXPECT_EQ(reused.FileName, "run0.txt");
@@ -257,7 +264,8 @@ TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
 
         dir.WriteSamples("run0.txt", {1});
         dir.Write("run1.txt", c.bytes);
-        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), "Range check error");
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }),
+                  "Range check error");
         ASSERT_EQ(store.GraphData[0].size(), 2u);
         const TGraphData& fresh = store.GraphData[0][1];
         EXPECT_EQ(fresh.FileName, "run1.txt");
@@ -285,7 +293,8 @@ TEST(LoaderFailure, HeightOverflowKeepsTheHeightButFinishesTheStore)
     dir.Write("c32764.txt", "1");
     host.Calls.clear();
     store.MaxSpan = kEarlierMaxSpan;
-    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("c0.txt")}); }), "Integer overflow");
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("c0.txt")}); }),
+              "Integer overflow");
     EXPECT_EQ(store.GraphData[0].size(), 32765u);
     EXPECT_EQ(store.MaxSpan, 65535);
     EXPECT_EQ(host.Calls.back(), "RequestRepaint");

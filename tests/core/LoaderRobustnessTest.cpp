@@ -1,9 +1,9 @@
 #include "ChannelLoader.h"
 #include "ErrorOf.h"
 #include "RecordingHost.h"
+#include "SampleText.h"
 #include "TempDir.h"
 #include "TestChannels.h"
-#include "SampleText.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,11 @@ std::vector<std::uint16_t> Samples(const TGraphData& entry)
 
 struct LongLineCase {
     const char* name;
-    std::string before;  // bytes before the long run
-    char fill;           // the long run
-    std::string after;   // bytes after it
-    std::vector<std::uint16_t> samples;  // when it loads
-    std::string message;                 // when it fails
+    std::string before;                 // bytes before the long run
+    char fill;                          // the long run
+    std::string after;                  // bytes after it
+    std::vector<std::uint16_t> samples; // when it loads
+    std::string message;                // when it fails
 };
 
 // One line of 16 MiB among ordinary ones: accepted or rejected in one pass over it,
@@ -47,7 +47,12 @@ TEST(LoaderRobustness, LongLinesLoadOrFailLikeShortOnes)
 {
     const std::string cut(EConvertError::kShownLineBytes, '1');
     const LongLineCase cases[] = {
-        {"DigitsRejected", "1\r\n", '1', "\r\n2\r\n", {}, "'" + cut + "...' is not a valid integer value"},
+        {"DigitsRejected",
+         "1\r\n",
+         '1',
+         "\r\n2\r\n",
+         {},
+         "'" + cut + "...' is not a valid integer value"},
         {"ZerosThenFive", "3\r\n", '0', "5\r\n7", {3, 5, 7}, ""},
         {"SpacesThenSeven", "", ' ', "7\n8\n", {7, 8}, ""},
         {"HexZeros", "$", '0', "FF\r", {255}, ""},
@@ -60,7 +65,8 @@ TEST(LoaderRobustness, LongLinesLoadOrFailLikeShortOnes)
         dir.Write("run0.txt", c.before + std::string(kLongLine, c.fill) + c.after);
         ChannelStore store;
         RecordingHost host;
-        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }), c.message);
+        EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path("run0.txt")}); }),
+                  c.message);
         if (c.message.empty()) {
             EXPECT_EQ(Samples(store.GraphData[0][0]), c.samples);
         }
@@ -73,23 +79,23 @@ class Appender {
 public:
     Appender(const std::string& fileName, std::size_t limit)
         : thread_([this, fileName, limit] {
-              const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND);
-              const std::string chunk = [] {
-                  std::string lines;
-                  for (int i = 0; i < 4096; ++i)
-                      lines += "7\r\n";
-                  return lines;
-              }();
-              std::size_t written = 0;
-              while (fd >= 0 && !stop_ && written < limit) {
-                  if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
-                      break;
-                  written += chunk.size();
-                  ++rounds_;
-              }
-              if (fd >= 0)
-                  ::close(fd);
-          })
+            const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND);
+            const std::string chunk = [] {
+                std::string lines;
+                for (int i = 0; i < 4096; ++i)
+                    lines += "7\r\n";
+                return lines;
+            }();
+            std::size_t written = 0;
+            while (fd >= 0 && !stop_ && written < limit) {
+                if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+                    break;
+                written += chunk.size();
+                ++rounds_;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        })
     {
     }
     ~Appender()
@@ -186,7 +192,8 @@ TEST(LoaderRobustness, FileReportingSizeZeroIsReadToItsEnd)
         std::string target;
         std::string link;
     };
-    for (const Case& c : {Case{groups, "groups0.txt"}, Case{pidMax, "pid0.txt"}, Case{osType, "os0.txt"}}) {
+    for (const Case& c :
+         {Case{groups, "groups0.txt"}, Case{pidMax, "pid0.txt"}, Case{osType, "os0.txt"}}) {
         SCOPED_TRACE(c.target);
         std::filesystem::create_symlink(c.target, dir.Path(c.link));
         const std::string text = WholeText(c.target);
@@ -195,14 +202,16 @@ TEST(LoaderRobustness, FileReportingSizeZeroIsReadToItsEnd)
         const bool integer = TryStrToInt(line, value);
         ChannelStore store;
         RecordingHost host;
-        const std::string error = ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path(c.link)}); });
+        const std::string error =
+            ErrorOf([&] { LoadChannelSet(store, host, 0, {dir.Path(c.link)}); });
         if (!integer) {
             EXPECT_EQ(error, "'" + line + "' is not a valid integer value");
         } else if (value < 0 || value > 65535) {
             EXPECT_EQ(error, "Range check error");
         } else {
             EXPECT_EQ(error, "");
-            EXPECT_EQ(Samples(store.GraphData[0][0]), std::vector<std::uint16_t>{static_cast<std::uint16_t>(value)});
+            EXPECT_EQ(Samples(store.GraphData[0][0]),
+                      std::vector<std::uint16_t>{static_cast<std::uint16_t>(value)});
         }
     }
 }

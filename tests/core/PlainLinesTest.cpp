@@ -112,12 +112,9 @@ protected:
 std::string FormName(const ::testing::TestParamInfo<PlainLinesForm>& info)
 {
     switch (info.param) {
-    case PlainLinesForm::Portable:
-        return "Portable";
-    case PlainLinesForm::Avx2:
-        return "Avx2";
-    case PlainLinesForm::Avx512:
-        return "Avx512";
+    case PlainLinesForm::Portable: return "Portable";
+    case PlainLinesForm::Avx2: return "Avx2";
+    case PlainLinesForm::Avx512: return "Avx512";
     }
     return "Unknown";
 }
@@ -142,7 +139,8 @@ TEST_P(PlainLines, AgreeWithTheGeneralParserAtEveryPosition)
                     bytes.append(plain[i % 7]).append(i % 3 == 0 ? "\n" : "\r\n");
             }
             for (std::size_t room : {3u, 256u}) {
-                SCOPED_TRACE(::testing::Message() << odd.name << " at line " << at << ", room " << room);
+                SCOPED_TRACE(::testing::Message()
+                             << odd.name << " at line " << at << ", room " << room);
                 ExpectSameAsGeneralParser(bytes, room);
             }
         }
@@ -205,7 +203,8 @@ TEST_P(PlainLines, AgreeWithTheGeneralParserAcrossBlockEdges)
             std::string bytes = Filler(at);
             bytes.append(odd.line).append(odd.lineEnd).append(tail);
             for (std::size_t room : {3u, 256u}) {
-                SCOPED_TRACE(::testing::Message() << odd.name << " at byte " << at << ", room " << room);
+                SCOPED_TRACE(::testing::Message()
+                             << odd.name << " at byte " << at << ", room " << room);
                 ExpectSameAsGeneralParser(bytes, room);
             }
         }

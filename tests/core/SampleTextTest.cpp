@@ -1,6 +1,6 @@
+#include "SampleText.h"
 #include "ErrorOf.h"
 #include "Errors.h"
-#include "SampleText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using test::ErrorOf;
 struct IntegerCase {
     const char* name;
     std::string_view text;
-    std::optional<std::int32_t> value;  // nullopt: not an integer
+    std::optional<std::int32_t> value; // nullopt: not an integer
 };
 
 constexpr IntegerCase kIntegerCases[] = {
@@ -64,7 +64,10 @@ constexpr IntegerCase kIntegerCases[] = {
     {"BadHexDigit", "$FG", std::nullopt},
     {"HexPrefixAfterZeros", "00x1F", std::nullopt},
     {"HexWithSpaceInside", "$ FF", std::nullopt},
-    {"NonBreakingSpace", "\xA0" "42", std::nullopt},
+    {"NonBreakingSpace",
+     "\xA0"
+     "42",
+     std::nullopt},
 };
 
 class IntegerSyntax : public ::testing::TestWithParam<IntegerCase> {};
@@ -118,12 +121,8 @@ struct RangeCase {
 
 // Lengths on both sides of the word-at-a-time path's limit of 7 digits.
 constexpr RangeCase kOutOfRange[] = {
-    {"Just above", "65536"},
-    {"SixDigits", "100000"},
-    {"SevenDigits", "9999999"},
-    {"EightDigits", "99999999"},
-    {"Negative", "-1"},
-    {"HexNegative", "$FFFFFFFF"},
+    {"Just above", "65536"},     {"SixDigits", "100000"}, {"SevenDigits", "9999999"},
+    {"EightDigits", "99999999"}, {"Negative", "-1"},      {"HexNegative", "$FFFFFFFF"},
     {"Int32Min", "-2147483648"},
 };
 
@@ -179,8 +178,14 @@ TEST(SampleText, SplitsLinesAtCrLfLfAndCr)
         {"OnlyABreak", "\n", {""}},
         {"TwoBreaks", "\r\n\r\n", {"", ""}},
         {"NulEndsText", "1\n2\0\n3\n"sv, {"1", "2"}},
-        {"NulMidLine", "1\n23\0" "4\n"sv, {"1", "23"}},
-        {"NulFirst", "\0" "1\n"sv, {}},
+        {"NulMidLine",
+         "1\n23\0"
+         "4\n"sv,
+         {"1", "23"}},
+        {"NulFirst",
+         "\0"
+         "1\n"sv,
+         {}},
         {"GeneralLines", " 1\r\n$2\r +3\n0x4", {"1", "$2", " +3", "0x4"}},
         {"GeneralLinesFinalCr", " 5\r", {" 5"}},
         {"BadLineText", "1\r\n 2 \r\n3", {"1", " 2 ", "3"}},
@@ -200,7 +205,8 @@ TEST(SampleText, SplitsLongTextsAlike)
 {
     for (std::string_view lineEnd : {"\r\n", "\n", "\r"}) {
         for (bool finalBreak : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << lineEnd.size() << "-byte break, final " << finalBreak);
+            SCOPED_TRACE(::testing::Message()
+                         << lineEnd.size() << "-byte break, final " << finalBreak);
             std::vector<std::string> owned;
             std::string bytes;
             for (int j = 0; j < 3000; ++j) {

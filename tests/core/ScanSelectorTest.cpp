@@ -22,9 +22,9 @@ TEST(ScanSelector, MaximumBelowPositionMovesItAndNotifiesBeforeReturning)
     selector.SetPosition(40);
     selector.OnChange = [&] { seen.push_back(selector.Position() * 1000 + selector.Max()); };
 
-    selector.SetMax(-1);  // below the minimum: ignored
+    selector.SetMax(-1); // below the minimum: ignored
     EXPECT_EQ(selector.Max(), 118);
-    selector.SetMax(50);  // above the position: no change event
+    selector.SetMax(50); // above the position: no change event
     EXPECT_TRUE(seen.empty());
     selector.SetMax(9);
     EXPECT_EQ(seen, std::vector<int>{9009});

@@ -65,7 +65,9 @@ TEST(IsDigit, OnlyZeroToNine)
 {
     for (char c : std::string_view("0123456789"))
         EXPECT_TRUE(IsDigit(c)) << c;
-    for (char c : std::string_view("/:.a \xB2" "\0", 7))
+    for (char c : std::string_view("/:.a \xB2"
+                                   "\0",
+                                   7))
         EXPECT_FALSE(IsDigit(c)) << int(c);
 }
 

@@ -16,8 +16,8 @@ QJsonObject RenderRun::Json() const
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(out, &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString()
-                                                      << "\n" << out.toStdString();
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                     << out.toStdString();
     EXPECT_TRUE(document.isObject());
     return document.object();
 }

@@ -15,8 +15,8 @@ struct RenderRun {
     QByteArray out;
     QByteArray err;
 
-    QJsonObject Json() const;       // stdout as the --json document (fails the test if it is not)
-    QStringList ErrLines() const;   // stderr split into lines, without the last empty one
+    QJsonObject Json() const;     // stdout as the --json document (fails the test if it is not)
+    QStringList ErrLines() const; // stderr split into lines, without the last empty one
 };
 
 // Runs orvalis-render with `args`; a run that takes longer than a minute fails the test

@@ -28,8 +28,11 @@ constexpr QRgb kFuchsia = 0xffff00ff;
 
 QJsonObject Channel(const QString& fileName, int samples, int scans, int baseline, int span)
 {
-    return {{"fileName", fileName}, {"samples", samples}, {"scans", scans},
-            {"baseline", baseline}, {"span", span}};
+    return {{"fileName", fileName},
+            {"samples", samples},
+            {"scans", scans},
+            {"baseline", baseline},
+            {"span", span}};
 }
 
 QJsonObject State(int max, int position, int graphHeight, int maxSpan, const QJsonArray& ranges,
@@ -70,7 +73,10 @@ void PrintCase(const Case& row, std::ostream* os)
     *os << row.name;
 }
 
-int Span60(int, int i) { return 10 + (i * 7) % 61; }
+int Span60(int, int i)
+{
+    return 10 + (i * 7) % 61;
+}
 
 TEST(RenderTool, NormalLoadGivesTheDocumentedState)
 {
@@ -86,8 +92,7 @@ TEST(RenderTool, NormalLoadGivesTheDocumentedState)
                                 "CH1 baseline:100 DataSpan:19", "CH0 baseline:5 DataSpan:2"};
     const QJsonArray ranges = {
         QJsonArray{Channel("run0.txt", 300, 2, 10, 60), Channel("run1.txt", 300, 2, 100, 19)},
-        QJsonArray{Channel("mix0.txt", 512, 2, 5, 2)},
-        QJsonArray{}};
+        QJsonArray{Channel("mix0.txt", 512, 2, 5, 2)}, QJsonArray{}};
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.Json(), State(1, 0, GraphHeight(2, 60), 60, ranges, header, {}));
@@ -101,32 +106,38 @@ TEST(RenderTool, StartsAsANewWindow)
 {
     const RenderRun run = RunRender({"--json"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.Json(), State(118, 0, 185, 0, {QJsonArray{}, QJsonArray{}, QJsonArray{}},
-                                {"Scan 0"}, {}));
+    EXPECT_EQ(run.Json(),
+              State(118, 0, 185, 0, {QJsonArray{}, QJsonArray{}, QJsonArray{}}, {"Scan 0"}, {}));
 }
 
 TEST(RenderTool, FileNamesAreDecodedAsThePlatformDoes)
 {
     SeriesFolder folder;
-    const QString path = folder.WriteSeries(QString::fromUtf8("r\u00e9"), 1, 3,
-                                            [](int, int i) { return i; });
+    const QString path =
+        folder.WriteSeries(QString::fromUtf8("r\u00e9"), 1, 3, [](int, int i) { return i; });
     const QJsonObject state = RunRender({"--mixed", path, "--json"}).Json();
     EXPECT_EQ(state["ranges"][2][0]["fileName"].toString(), QString::fromUtf8("r\u00e90.txt"));
 }
 
 struct ScanCase {
     const char* name;
-    int samples;                 // of the one-channel series "s", 0 for none
-    QStringList args;            // "@" stands for the series' path
+    int samples;      // of the one-channel series "s", 0 for none
+    QStringList args; // "@" stands for the series' path
     int max;
     int position;
-    const char* channelLine;     // the header's strip line, when one is expected
+    const char* channelLine; // the header's strip line, when one is expected
 };
 
 // Scan k of the 2,560-sample series has baseline 10k and span 4.
-int Stepped(int, int i) { return (i / 256) * 10 + i % 5; }
+int Stepped(int, int i)
+{
+    return (i / 256) * 10 + i % 5;
+}
 
-void PrintTo(const ScanCase& row, std::ostream* os) { PrintCase(row, os); }
+void PrintTo(const ScanCase& row, std::ostream* os)
+{
+    PrintCase(row, os);
+}
 
 class ScanSelectorTest : public testing::TestWithParam<ScanCase> {};
 
@@ -156,11 +167,25 @@ const ScanCase kScanCases[] = {
     {"AboveMaximum", 0, {"--scan", "1000"}, 118, 118, nullptr},
     {"Beyond32Bits", 0, {"--scan", "99999999999"}, 118, 118, nullptr},
     {"RepeatedLastWins", 0, {"--scan", "7", "--scan", "+2"}, 118, 2, nullptr},
-    {"ToMaximumOfLoad", 2560, {"--range-a", "@", "--scan", "50"}, 9, 9, "CH0 baseline:90 DataSpan:4"},
-    {"LoadLowersPosition", 2560, {"--scan", "40", "--range-a", "@"}, 9, 9,
+    {"ToMaximumOfLoad",
+     2560,
+     {"--range-a", "@", "--scan", "50"},
+     9,
+     9,
+     "CH0 baseline:90 DataSpan:4"},
+    {"LoadLowersPosition",
+     2560,
+     {"--scan", "40", "--range-a", "@"},
+     9,
+     9,
      "CH0 baseline:90 DataSpan:4"},
     {"ShortFileKeepsMaximum", 100, {"--range-a", "@", "--scan", "3"}, 118, 3, nullptr},
-    {"ScanOfLoadedData", 2560, {"--range-a", "@", "--scan", "4"}, 9, 4, "CH0 baseline:40 DataSpan:4"},
+    {"ScanOfLoadedData",
+     2560,
+     {"--range-a", "@", "--scan", "4"},
+     9,
+     4,
+     "CH0 baseline:40 DataSpan:4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, ScanSelectorTest, testing::ValuesIn(kScanCases),
@@ -168,12 +193,15 @@ INSTANTIATE_TEST_SUITE_P(RenderTool, ScanSelectorTest, testing::ValuesIn(kScanCa
 
 struct FailureCase {
     const char* name;
-    std::optional<QByteArray> content;  // of channel 1; none: a FIFO, which cannot be read as a file
-    const char* message;                // "%1": the channel file's full name
-    std::optional<QJsonObject> entry;   // channel 1 as the failure leaves it
+    std::optional<QByteArray> content; // of channel 1; none: a FIFO, which cannot be read as a file
+    const char* message;               // "%1": the channel file's full name
+    std::optional<QJsonObject> entry;  // channel 1 as the failure leaves it
 };
 
-void PrintTo(const FailureCase& row, std::ostream* os) { PrintCase(row, os); }
+void PrintTo(const FailureCase& row, std::ostream* os)
+{
+    PrintCase(row, os);
+}
 
 class LoaderFailureTest : public testing::TestWithParam<FailureCase> {};
 
@@ -226,11 +254,14 @@ INSTANTIATE_TEST_SUITE_P(RenderTool, LoaderFailureTest, testing::ValuesIn(kFailu
 
 struct NoChannelZeroCase {
     const char* name;
-    const char* dropped;     // in the folder: good0..2, late1.txt, and a folder named dir0.txt
+    const char* dropped; // in the folder: good0..2, late1.txt, and a folder named dir0.txt
     const char* target;
 };
 
-void PrintTo(const NoChannelZeroCase& row, std::ostream* os) { PrintCase(row, os); }
+void PrintTo(const NoChannelZeroCase& row, std::ostream* os)
+{
+    PrintCase(row, os);
+}
 
 class NoChannelZeroTest : public testing::TestWithParam<NoChannelZeroCase> {};
 
@@ -242,7 +273,8 @@ TEST_P(NoChannelZeroTest, KeepsTheRangeAndIsNoFailure)
     folder.Write("late1.txt", "1\n2\n");
     ASSERT_TRUE(QDir().mkpath(folder.Path("dir0.txt")));
 
-    const RenderRun run = RunRender({"--range-a", good, c.target, folder.Path(c.dropped), "--json"});
+    const RenderRun run =
+        RunRender({"--range-a", good, c.target, folder.Path(c.dropped), "--json"});
 
     const QJsonObject state = run.Json();
     EXPECT_EQ(run.exitCode, 0);
@@ -285,7 +317,10 @@ struct UsageCase {
     QStringList args;
 };
 
-void PrintTo(const UsageCase& row, std::ostream* os) { PrintCase(row, os); }
+void PrintTo(const UsageCase& row, std::ostream* os)
+{
+    PrintCase(row, os);
+}
 
 class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
 
@@ -353,7 +388,7 @@ TEST(RenderTool, PngShowsStripsPointsAndGapsOnTheWindowBackground)
     EXPECT_EQ(band, Band());
 
     // Sample i lies on row (DataSpan - 1) - (v - Baseline) + B of its strip.
-    const int pointRow = 8 + 48 + band;  // i = 150: v = 10
+    const int pointRow = 8 + 48 + band; // i = 150: v = 10
     const int nextTop = 8 + 49 + band + 8;
     const struct {
         const char* what;
@@ -363,7 +398,7 @@ TEST(RenderTool, PngShowsStripsPointsAndGapsOnTheWindowBackground)
         {"lime point, range A", 8 + 150, pointRow, kLime},
         {"fuchsia point, range A", 8 + 151, pointRow - 1, kFuchsia},
         {"lime point, range B", 272 + 150, pointRow, kLime},
-        {"fuchsia point of channel 1", 8 + 40, nextTop + 7 + band, kFuchsia},  // v = 51
+        {"fuchsia point of channel 1", 8 + 40, nextTop + 7 + band, kFuchsia}, // v = 51
         {"strip background", 8 + 150, pointRow - 10, kBlack},
         {"strip's last row", 8 + 250, 8 + 49 + band, kBlack},
         {"next strip's top row", 8 + 250, nextTop, kBlack},
@@ -418,8 +453,10 @@ TEST(RenderTool, PngThatCannotBeWrittenIsAnError)
 
 std::uint32_t BigEndian(const QByteArray& bytes, int at)
 {
-    return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint32_t(std::uint8_t(bytes[at + 3]));
+    return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
+           std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 |
+           std::uint32_t(std::uint8_t(bytes[at + 3]));
 }
 
 // Beyond libpng's default limit of 1,000,000 rows, and 3.4 GB as one image: written band by
@@ -431,7 +468,7 @@ TEST(RenderTool, PngTallerThanAMillionRowsIsWrittenInBoundedMemory)
     const QString tall = folder.WriteSeries("t", 16, 2, [](int, int i) { return i * 65535; });
     const QString png = folder.Path("tall.png");
 #ifdef ORVALIS_SANITIZED
-    const std::uint64_t limit = 0;  // a memory limit and the sanitizers' shadow memory do not mix
+    const std::uint64_t limit = 0; // a memory limit and the sanitizers' shadow memory do not mix
 #else
     const std::uint64_t limit = 1536ull << 20;
 #endif

@@ -71,7 +71,8 @@ struct UsageCase {
 TEST(ViewerCommandLine, UsageErrorsExitWithTwoBeforeAnyWindow)
 {
     const UsageCase cases[] = {
-        {"fourth PATH", {"a0.txt", "b0.txt", "c0.txt", "d0.txt"},
+        {"fourth PATH",
+         {"a0.txt", "b0.txt", "c0.txt", "d0.txt"},
          "orvalis: more than three PATHs: 'd0.txt'"},
         {"unknown option", {"--png", "x.png"}, "orvalis: unknown argument '--png'"},
         {"missing value", {"a0.txt", "--scan"}, "orvalis: --scan needs a value"},
@@ -88,12 +89,13 @@ TEST(ViewerCommandLine, UsageErrorsExitWithTwoBeforeAnyWindow)
 TEST(ViewerSavePicture, SameAsTheRenderToolsPng)
 {
     SeriesFolder folder;
-    const QString a = folder.WriteSeries("a", 5, 900, [](int c, int i) {
-        return 300 + c * 200 + (i * (31 + c)) % (30 + 50 * c);
-    });
-    const QString b = folder.WriteSeries("b", 2, 700, [](int c, int i) { return (i * 7 + c) % 90; });
+    const QString a = folder.WriteSeries(
+        "a", 5, 900, [](int c, int i) { return 300 + c * 200 + (i * (31 + c)) % (30 + 50 * c); });
+    const QString b =
+        folder.WriteSeries("b", 2, 700, [](int c, int i) { return (i * 7 + c) % 90; });
     const QString rendered = folder.Path("render.png");
-    const RenderRun run = RunRender({"--range-a", a, "--range-b", b, "--scan", "2", "--png", rendered});
+    const RenderRun run =
+        RunRender({"--range-a", a, "--range-b", b, "--scan", "2", "--png", rendered});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     QStringList errors;

@@ -1,9 +1,9 @@
 #include "RenderRun.h"
 #include "SeriesFolder.h"
 
-#include "ErrorBox.h"
 #include "ChannelStore.h"
 #include "DropPanels.h"
+#include "ErrorBox.h"
 #include "GraphArea.h"
 #include "MainUnit.h"
 #include "ScanTrackBar.h"
@@ -48,7 +48,10 @@ int DifferingPixels(const QImage& view, const QImage& picture, int offset, QStri
             const QRgb rendered = picture.pixel(x, y + offset) & RGB_MASK;
             if (seen != rendered && differing++ == 0)
                 first = QString("(%1,%2): window %3, PNG %4")
-                            .arg(x).arg(y + offset).arg(seen, 6, 16).arg(rendered, 6, 16);
+                            .arg(x)
+                            .arg(y + offset)
+                            .arg(seen, 6, 16)
+                            .arg(rendered, 6, 16);
         }
     return differing;
 }
@@ -74,9 +77,8 @@ TEST_F(WindowMatchTest, GraphAreaShowsThePixelsOfThePng)
     const QString a = folder.WriteSeries("a", 8, 700, [](int c, int i) {
         return 1000 + c * 300 + (i * (37 + c)) % (40 + 40 * c) + (i / 256) * 7;
     });
-    const QString mixed = folder.WriteSeries("m", 3, 600, [](int c, int i) {
-        return 20 + (i * 13 + c * 5) % (90 - 20 * c);
-    });
+    const QString mixed = folder.WriteSeries(
+        "m", 3, 600, [](int c, int i) { return 20 + (i * 13 + c * 5) % (90 - 20 * c); });
     const QString png = folder.Path("graph.png");
     const RenderRun run =
         RunRender({"--range-a", a, "--mixed", mixed, "--scan", "1", "--png", png, "--json"});
@@ -86,7 +88,7 @@ TEST_F(WindowMatchTest, GraphAreaShowsThePixelsOfThePng)
 
     ChannelStore store;
     TMainForm window(store);
-    window.resize(window.width(), 924);  // the designed client area
+    window.resize(window.width(), 924); // the designed client area
     window.show();
     DropFile(*window.RangePanels()[0], a);
     DropFile(*window.RangePanels()[2], mixed);

@@ -67,7 +67,9 @@ std::optional<std::int64_t> Reference(std::string_view line)
     if (error != std::errc() || end != s.data() + s.size())
         return std::nullopt;
     if (base == 16)
-        return v > 0xFFFFFFFFu ? std::nullopt : std::optional<std::int64_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+        return v > 0xFFFFFFFFu ? std::nullopt
+                               : std::optional<std::int64_t>(
+                                     static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
     if (v > (negative ? 0x80000000u : 0x7FFFFFFFu))
         return std::nullopt;
     return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
@@ -94,7 +96,7 @@ std::vector<std::string_view> Lines(std::string_view text)
 
 struct Expected {
     std::vector<std::string_view> lines;
-    std::vector<std::uint16_t> samples;  // the lines before the first bad one
+    std::vector<std::uint16_t> samples; // the lines before the first bad one
     LineFault fault = LineFault::None;
 };
 
@@ -105,7 +107,8 @@ Expected Expect(std::string_view text)
     for (std::size_t j = 0; j < e.lines.size(); ++j) {
         const std::optional<std::int64_t> v = Reference(e.lines[j]);
         std::int32_t general = 0;
-        Check(TryStrToInt(e.lines[j], general) == v.has_value(), "general parser accepts otherwise", j);
+        Check(TryStrToInt(e.lines[j], general) == v.has_value(), "general parser accepts otherwise",
+              j);
         Check(!v || general == *v, "general parser reads another value", j);
         if (!v || *v < 0 || *v > 65535) {
             e.fault = v ? LineFault::OutOfRange : LineFault::NotInteger;
@@ -151,7 +154,8 @@ class Folder {
 public:
     Folder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvalis-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvalis-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
         path_ = pattern;
@@ -199,7 +203,8 @@ void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBy
         Check(error == "Range check error", "range error text", e.samples.size());
         Check(errorLine == static_cast<std::int64_t>(e.samples.size()) + 1, "range error line");
     } else if (e.fault == LineFault::NotInteger) {
-        Check(error == EConvertError(e.lines[e.samples.size()]).what(), "convert error text", e.samples.size());
+        Check(error == EConvertError(e.lines[e.samples.size()]).what(), "convert error text",
+              e.samples.size());
         Check(errorLine == static_cast<std::int64_t>(e.samples.size()) + 1, "convert error line");
     } else {
         Check(error.empty(), "unexpected error");
@@ -217,7 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t room = std::size_t{1} + data[0] % 64 * 5;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const Expected e = Expect(text);
-    for (PlainLinesForm form : {PlainLinesForm::Portable, PlainLinesForm::Avx2, PlainLinesForm::Avx512}) {
+    for (PlainLinesForm form :
+         {PlainLinesForm::Portable, PlainLinesForm::Avx2, PlainLinesForm::Avx512}) {
         if (!UsePlainLinesForm(form))
             continue;
         CheckCursor(text, e, room);
@@ -228,7 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = folder.Path() + "/f0.txt";
     // A new file each time: truncating one that was just written makes ext4 flush it.
     std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
     CheckLoader(file, e, 0);
     CheckLoader(file, e, 64 + data[0] / 64 * 29);
     return 0;

@@ -53,11 +53,10 @@ TEST(ScanBitmap, PixelPtrBounds)
         bool on;
     };
     static const Case cases[] = {
-        {"origin", 0, 0, true},        {"last", 255, 255, true},
-        {"right of", 256, 0, false},   {"left of", -1, 0, false},
-        {"below", 0, 256, false},      {"above", 0, -1, false},
-        {"far left", kMin, 0, false},  {"far right", kMax, 0, false},
-        {"far above", 0, kMin, false}, {"far below", 0, kMax, false},
+        {"origin", 0, 0, true},        {"last", 255, 255, true},      {"right of", 256, 0, false},
+        {"left of", -1, 0, false},     {"below", 0, 256, false},      {"above", 0, -1, false},
+        {"far left", kMin, 0, false},  {"far right", kMax, 0, false}, {"far above", 0, kMin, false},
+        {"far below", 0, kMax, false},
     };
     TScanBitmap bitmap;
     bitmap.SetSize(256, 256);
@@ -106,7 +105,7 @@ TEST(ScanBitmap, SetPixelKeepsFourthByteGetPixelMasksIt)
     bitmap.SetPixel(3, 4, 0x12345678);
     EXPECT_EQ(bitmap.GetPixel(3, 4), 0x345678u);
     EXPECT_EQ(*bitmap.PixelPtr(3, 4), 0x12345678u);
-    bitmap.SetPixel(8, 4, 0xFFFFFFFF);  // off the bitmap: nothing
+    bitmap.SetPixel(8, 4, 0xFFFFFFFF); // off the bitmap: nothing
     EXPECT_EQ(*bitmap.PixelPtr(3, 4), 0x12345678u);
 }
 
@@ -115,13 +114,13 @@ TEST(ScanBitmap, RedAndBlueExchangedAgainstTColor)
     TScanBitmap bitmap;
     bitmap.SetSize(4, 1);
     auto* bytes = reinterpret_cast<uchar*>(bitmap.PixelPtr(0, 0));
-    bytes[0] = 0;    // blue
-    bytes[1] = 0;    // green
-    bytes[2] = 255;  // red
+    bytes[0] = 0;   // blue
+    bytes[1] = 0;   // green
+    bytes[2] = 255; // red
     bytes[3] = 0x5A;
     EXPECT_EQ(bitmap.GetPixel(0, 0), 0xFF0000u);
 
-    const TColor orange = 0x0080FF;  // red 255, green 128, blue 0
+    const TColor orange = 0x0080FF; // red 255, green 128, blue 0
     bitmap.FillRect(1, 0, 1, 0, orange);
     const auto* word = reinterpret_cast<const uchar*>(bitmap.PixelPtr(1, 0));
     EXPECT_EQ(word[0], 0);
@@ -164,7 +163,7 @@ TEST(ScanBitmap, RowAddressesLieInTheNewStorage)
         ASSERT_TRUE(InsideImage(bitmap.Image(), bitmap.PixelPtr(0, y))) << y;
         ASSERT_TRUE(InsideImage(bitmap.Image(), bitmap.PixelPtr(255, y))) << y;
     }
-    bitmap.SetSize(40, 10);  // narrower rows over reused storage
+    bitmap.SetSize(40, 10); // narrower rows over reused storage
     for (std::int32_t y = 0; y < 10; ++y)
         ASSERT_EQ(reinterpret_cast<uchar*>(bitmap.PixelPtr(39, y)),
                   bitmap.Image().scanLine(y) + 39 * 4);
@@ -200,7 +199,7 @@ TEST(ScanBitmap, EachRowFetchedOncePerCacheLifetime)
     bitmap.SetPixel(9, 3, 1);
     bitmap.GetPixel(0, 3);
     bitmap.PixelPtr(0, 4);
-    bitmap.PixelPtr(20, 4);  // off: no fetch, no cache change
+    bitmap.PixelPtr(20, 4); // off: no fetch, no cache change
     EXPECT_EQ(bitmap.fetches[3], 1);
     EXPECT_EQ(bitmap.fetches[4], 1);
     EXPECT_EQ(bitmap.Total(), 2);
@@ -231,7 +230,7 @@ TEST(ScanCanvas, FillUsesBrushColour)
     TScanBitmap bitmap;
     bitmap.SetSize(6, 5);
     bitmap.FillRect(0, 0, 5, 4, clLime);
-    bitmap.Canvas().SetBrushColor(0x0000FF);  // TColor red
+    bitmap.Canvas().SetBrushColor(0x0000FF); // TColor red
     bitmap.Canvas().FillRows(1, 2);
     for (std::int32_t y = 0; y < 5; ++y)
         EXPECT_EQ(bitmap.GetPixel(5, y), (y == 1 || y == 2) ? 0xFF0000u : 0x00FF00u) << y;
@@ -255,7 +254,7 @@ TEST(ScanCanvas, TextAfterSetSizeIsVisibleToGetPixel)
     TScanBitmap bitmap;
     bitmap.SetSize(60, 30);
     bitmap.FillRect(0, 0, 59, 29, clLime);
-    bitmap.GetPixel(0, 0);  // rows fetched before the resize
+    bitmap.GetPixel(0, 0); // rows fetched before the resize
     bitmap.SetSize(60, 30);
     TScanCanvas& canvas = bitmap.Canvas();
     canvas.SetBrushColor(clBlack);
@@ -343,8 +342,8 @@ TEST(ScanBitmap, DrawRowsToCopiesOnlyTheBand)
     {
         QPainter p(&target);
         bitmap.DrawRowsTo(p, 1, -1, 2, 3);
-        bitmap.DrawRowsTo(p, 1, -1, 5, 100);  // clipped to the last row
-        bitmap.DrawRowsTo(p, 1, -1, -10, 5);  // nothing
+        bitmap.DrawRowsTo(p, 1, -1, 5, 100); // clipped to the last row
+        bitmap.DrawRowsTo(p, 1, -1, -10, 5); // nothing
     }
     for (int y = 0; y < 10; ++y) {
         const int row = y + 1;

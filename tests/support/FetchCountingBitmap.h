@@ -10,7 +10,7 @@ namespace orvalis::test {
 // Counts the base raster's row lookups, the cost the row cache exists to avoid.
 class FetchCountingBitmap : public TScanBitmap {
 public:
-    std::map<std::int32_t, int> fetches;  // row: lookups
+    std::map<std::int32_t, int> fetches; // row: lookups
 
     int Total() const
     {

@@ -40,7 +40,7 @@ public:
 
     ScanSelector Selector;
     std::function<void()> OnChange;
-    std::function<void()> OnScanMax;  // runs as the load sets the maximum
+    std::function<void()> OnScanMax; // runs as the load sets the maximum
     std::vector<std::string> Calls;
     std::int32_t Height = 185;
     std::int32_t LabelBand = 0;

@@ -37,7 +37,8 @@ inline std::vector<std::uint16_t> Wave(std::size_t n, int span, int base = 1000)
 {
     std::vector<std::uint16_t> v(n);
     for (std::size_t j = 0; j < n; ++j)
-        v[j] = static_cast<std::uint16_t>(base + int((j * 37 + (j / 256) * 11) % std::size_t(span + 1)));
+        v[j] = static_cast<std::uint16_t>(base +
+                                          int((j * 37 + (j / 256) * 11) % std::size_t(span + 1)));
     return v;
 }
 

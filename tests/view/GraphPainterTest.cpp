@@ -1,6 +1,6 @@
+#include "GraphPainter.h"
 #include "ChannelLoader.h"
 #include "Errors.h"
-#include "GraphPainter.h"
 #include "ScanBitmaps.h"
 #include "ScanSelector.h"
 #include "TempDir.h"
@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-
 namespace orvalis {
 namespace {
 
@@ -27,8 +26,8 @@ using test::Channel;
 using test::UpdateMaxSpan;
 using test::Wave;
 
-constexpr std::uint32_t kSentinel = 0x123456;  // target pixels the painter did not touch
-constexpr std::uint32_t kLime = 0x00FF00;      // pixel words (red in bits 16..23)
+constexpr std::uint32_t kSentinel = 0x123456; // target pixels the painter did not touch
+constexpr std::uint32_t kLime = 0x00FF00;     // pixel words (red in bits 16..23)
 constexpr std::uint32_t kFuchsia = 0xFF00FF;
 
 struct StripFont {
@@ -191,15 +190,16 @@ TEST(GraphPainter, StripTopsAdvanceByMaxSpanForEveryChannel)
         EXPECT_EQ(At(out.image, 8 + 255, top + 40 + B + 7), kSentinel) << j;
     }
     EXPECT_EQ(out.header, QStringLiteral("Scan 1") + Line(0, store.GraphData[0][0], 1) +
-                              Line(1, store.GraphData[0][1], 1) + Line(2, store.GraphData[0][2], 1));
+                              Line(1, store.GraphData[0][1], 1) +
+                              Line(2, store.GraphData[0][2], 1));
 }
 
 TEST(GraphPainter, PointsPlacedByTheirScanAndColouredByIndex)
 {
     ChannelStore store;
     std::vector<std::uint16_t> samples = Wave(768, 60, 500);
-    samples[256 + 255] = 700;  // largest of scan 1: row B - 1, clear of the label
-    samples[256 + 254] = 480;  // smallest: row B + DataSpan - 1
+    samples[256 + 255] = 700; // largest of scan 1: row B - 1, clear of the label
+    samples[256 + 254] = 480; // smallest: row B + DataSpan - 1
     store.GraphData[0].push_back(Channel("wave0.txt", samples));
     UpdateMaxSpan(store);
     const TScanData& s = store.GraphData[0][0].Scans[1];
@@ -209,7 +209,7 @@ TEST(GraphPainter, PointsPlacedByTheirScanAndColouredByIndex)
     const int B = Font().B;
     const Painted out = Paint(store, 1);
     ExpectStrip(out.image, store, 0, 0, 1);
-    EXPECT_EQ(At(out.image, 8 + 255, 8 + B - 1), kLime);             // 255 mod 3 = 0
+    EXPECT_EQ(At(out.image, 8 + 255, 8 + B - 1), kLime); // 255 mod 3 = 0
     EXPECT_EQ(At(out.image, 8 + 254, 8 + B + 220 - 1), kFuchsia);
     EXPECT_EQ(out.header, QStringLiteral("Scan 1\r\nCH0 baseline:480 DataSpan:220"));
 }
@@ -225,11 +225,11 @@ std::string Picture(const QImage& target, int r, int x, int columns, int rows)
     for (int row = 0; row < rows; ++row) {
         for (int i = 0; i < columns; ++i) {
             const std::uint32_t pixel = At(target, left + i, top + row);
-            text += pixel == 0          ? '.'
-                    : pixel == kLime    ? 'L'
-                    : pixel == kFuchsia ? 'F'
+            text += pixel == 0           ? '.'
+                    : pixel == kLime     ? 'L'
+                    : pixel == kFuchsia  ? 'F'
                     : pixel == kSentinel ? '-'
-                                        : '?';
+                                         : '?';
         }
         text += '\n';
     }
@@ -252,7 +252,7 @@ TEST(GraphPainter, SmallPicturesPixelForPixel)
         const char* name;
         int range;
         std::int32_t scan;
-        int x;  // first column shown, from the strip's left edge
+        int x; // first column shown, from the strip's left edge
         const char* picture;
     };
     const Case cases[] = {
@@ -287,7 +287,7 @@ TEST(GraphPainter, PointsUnderTheLabelAreHidden)
 {
     ChannelStore store;
     std::vector<std::uint16_t> samples(256, 100);
-    samples[3] = 200;  // the largest sample falls on row B - 1, inside the label's cells
+    samples[3] = 200; // the largest sample falls on row B - 1, inside the label's cells
     store.GraphData[0].push_back(Channel("x0.txt", samples));
     UpdateMaxSpan(store);
     const Painted out = Paint(store, 0);
@@ -304,11 +304,13 @@ TEST(GraphPainter, ChannelsWithoutTheWholeScan)
         std::int32_t scan;
     };
     TGraphData partial = Channel("new0.txt", Wave(2560, 50));
-    partial.Samples.assign(600, 0);  // as the loader leaves it while setting the scan maximum: samples sized, scans not yet
+    partial.Samples.assign(
+        600,
+        0); // as the loader leaves it while setting the scan maximum: samples sized, scans not yet
     partial.Scans.clear();
     partial.Span = 0;
     TGraphData reused = Channel("new1.txt", Wave(2560, 50));
-    reused.Samples.resize(300);  // scans still those of the earlier, longer file
+    reused.Samples.resize(300); // scans still those of the earlier, longer file
     const Case cases[] = {
         {"ends inside scan p", Channel("short0.txt", Wave(256 + 100, 50)), 1},
         {"fewer samples than p * 256 + 1", Channel("short0.txt", Wave(256, 50)), 1},
@@ -347,10 +349,11 @@ TEST(GraphPainter, ClipDecidesWhichStripsAreDrawn)
     struct Case {
         const char* name;
         IntRect clip;
-        std::vector<std::pair<int, int>> drawn;  // (range, channel) in drawing order
+        std::vector<std::pair<int, int>> drawn; // (range, channel) in drawing order
     };
     const Case cases[] = {
-        {"four zeros: everything", {0, 0, 0, 0},
+        {"four zeros: everything",
+         {0, 0, 0, 0},
          {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}},
         {"column left equals clip right", {0, 0, 272, 8}, {{0, 0}, {1, 0}}},
         {"column right bound equals clip left", {528, 0, 530, 8}, {{1, 0}}},
@@ -389,7 +392,7 @@ TEST(GraphPainter, OriginAndTargetClipShowTheSamePicture)
     struct Case {
         const char* name;
         QPoint origin;
-        QRect painterClip;  // empty: none
+        QRect painterClip; // empty: none
         QPoint translate;
     };
     static const Case cases[] = {
@@ -492,7 +495,7 @@ TEST(GraphPainter, OverflowEndsThePaintKeepingWhatWasDrawn)
         // The bitmap was sized for the strip whose advance overflowed.
         EXPECT_EQ(bitmap.Height(), store.GraphData[0][c.stripsDrawn].Span + B + 1);
         if (c.stripsDrawn > 0) {
-            store.MaxSpan = 0;  // strip 0's place does not depend on MaxSpan
+            store.MaxSpan = 0; // strip 0's place does not depend on MaxSpan
             ExpectStrip(image, store, 0, 0, 0);
         } else {
             EXPECT_EQ(image, Target());
@@ -534,7 +537,6 @@ private:
     TScanBitmap bitmap_;
     QString header_;
 };
-
 
 TEST(GraphPainter, RepaintDuringALoadReadsOnlyScansTheChannelHolds)
 {

@@ -1,6 +1,6 @@
+#include "GraphPicture.h"
 #include "Errors.h"
 #include "GraphPainter.h"
-#include "GraphPicture.h"
 #include "ScanBitmaps.h"
 #include "TestChannels.h"
 
@@ -29,7 +29,7 @@ using test::Channel;
 using test::UpdateMaxSpan;
 using test::Wave;
 
-constexpr QRgb kBackground = 0xFF3366CC;  // not a colour the painter uses
+constexpr QRgb kBackground = 0xFF3366CC; // not a colour the painter uses
 
 // Strips of several heights in all three columns, at scan 1: a channel whose samples end
 // inside the scan, one without scan 1, one whose samples are all equal.
@@ -158,7 +158,7 @@ TEST(GraphPicture, ReplacesAnExistingFileKeepingItsPermissions)
 
 struct WriteFailureCase {
     const char* name;
-    const char* relativePath;  // inside a fresh folder holding a folder "sub" and a file "note"
+    const char* relativePath; // inside a fresh folder holding a folder "sub" and a file "note"
     std::int32_t height;
     const char* reason;
 };
@@ -226,7 +226,7 @@ TEST(GraphPicture, WriteErrorWhileEncodingLeavesNoFile)
     const std::string path = QDir(folder.path()).filePath("graph.png").toStdString();
     PngEncoding stored;
     stored.paletteColours = 0;
-    stored.level = 0;  // 800 x 3 bytes a row, uncompressed: 480 kB for 200 rows
+    stored.level = 0; // 800 x 3 bytes a row, uncompressed: 480 kB for 200 rows
     rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
     const rlimit small{100'000, original.rlim_max};
@@ -253,7 +253,7 @@ TEST(GraphPicture, PainterErrorPassesThroughAndKeepsTheOldFile)
     old.close();
 
     ChannelStore store = MixedStore();
-    store.MaxSpan = 1 << 30;  // the third strip's top overflows
+    store.MaxSpan = 1 << 30; // the third strip's top overflows
     try {
         SaveGraphPicture(store, 0, 5000, kBackground, path.toStdString(), 64);
         ADD_FAILURE() << "no exception";

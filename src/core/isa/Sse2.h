@@ -16,7 +16,8 @@ namespace orvalis::isa {
 struct Sse2 {
     static std::uint64_t Bits(__m128i lanes, unsigned part) noexcept
     {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes))) << (16 * part);
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lanes)))
+               << (16 * part);
     }
 
     // Digits, CR and LF of the 64 bytes at p.
@@ -37,7 +38,8 @@ struct Sse2 {
 
     // The next line of the block as a word whose top bytes hold its digits, the last
     // digit in byte 7, zeros below. Past the last line the word is of no use but harmless.
-    static std::uint64_t NextLine(const char* window, std::uint64_t& ends, std::uint64_t& starts) noexcept
+    static std::uint64_t NextLine(const char* window, std::uint64_t& ends,
+                                  std::uint64_t& starts) noexcept
     {
         const auto end = static_cast<unsigned>(std::countr_zero(ends));
         const auto start = static_cast<unsigned>(std::countr_zero(starts));
@@ -48,7 +50,8 @@ struct Sse2 {
         return word << ((8 * (8 - (end - start))) & 63);
     }
 
-    static __m128i NextTwoLines(const char* window, std::uint64_t& ends, std::uint64_t& starts) noexcept
+    static __m128i NextTwoLines(const char* window, std::uint64_t& ends,
+                                std::uint64_t& starts) noexcept
     {
         const std::uint64_t first = NextLine(window, ends, starts);
         const std::uint64_t second = NextLine(window, ends, starts);
@@ -92,7 +95,7 @@ struct Sse2 {
     // The lines of a block after its first, from their ends and starts, into out[1..limit)
     // up to the first above 65535; returns the lines in out, the first included.
     static unsigned ConvertRest(const char* bytes, std::uint64_t ends, std::uint64_t starts,
-                                    unsigned limit, std::uint16_t* out) noexcept
+                                unsigned limit, std::uint16_t* out) noexcept
     {
         // At most 32 lines: the first, then one per 2 bytes or more after its end.
         alignas(16) std::uint16_t values[40];
@@ -135,7 +138,8 @@ struct Sse2 {
             return false;
         // The byte counters summed by the sum of absolute differences against zero.
         const __m128i sums = _mm_sad_epu8(counts, zero);
-        breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        breaks += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                  static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
         return true;
     }
 };
