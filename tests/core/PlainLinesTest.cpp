@@ -1,4 +1,5 @@
 #include "PlainLines.h"
+#include "ReferenceLines.h"
 #include "SampleText.h"
 
 #include <gtest/gtest.h>
@@ -37,30 +38,13 @@ constexpr Odd kOddLines[] = {
     {"LfCr", "42", "\n\r"},
 };
 
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 // Reads the whole text through a cursor, room lines per call, and checks it against
 // the general parser line by line: same samples, then the same stop and fault.
 void ExpectSameAsGeneralParser(const std::string& bytes, std::size_t room)
 {
     SampleText text;
     text.Assign(bytes);
-    const std::vector<std::string_view> lines = SplitLines(text.Text());
+    const std::vector<std::string_view> lines = test::ReferenceLines(text.Text());
     ASSERT_EQ(text.Count(), lines.size());
 
     std::vector<std::uint16_t> expected;

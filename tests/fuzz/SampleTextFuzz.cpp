@@ -5,6 +5,7 @@
 #include "ChannelLoader.h"
 #include "Errors.h"
 #include "PlainLines.h"
+#include "ReferenceLines.h"
 #include "SampleText.h"
 
 #include <algorithm>
@@ -75,25 +76,6 @@ std::optional<std::int64_t> Reference(std::string_view line)
     return negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
 }
 
-// Lines split at CR LF, LF or CR; a NUL ends the text; a final break adds no line.
-std::vector<std::string_view> Lines(std::string_view text)
-{
-    text = text.substr(0, text.find('\0'));
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 struct Expected {
     std::vector<std::string_view> lines;
     std::vector<std::uint16_t> samples; // the lines before the first bad one
@@ -103,7 +85,7 @@ struct Expected {
 Expected Expect(std::string_view text)
 {
     Expected e;
-    e.lines = Lines(text);
+    e.lines = test::ReferenceLines(text);
     for (std::size_t j = 0; j < e.lines.size(); ++j) {
         const std::optional<std::int64_t> v = Reference(e.lines[j]);
         std::int32_t general = 0;
