@@ -20,14 +20,6 @@ bool IsBreak(char c) noexcept
     return c == '\n' || c == '\r';
 }
 
-// Lines in text[0..size) that end with a break; text[size] is the byte after.
-std::size_t Breaks(const char* text, std::size_t size) noexcept
-{
-    std::size_t lines = 0;
-    CountLines(text, size, lines);
-    return size == 0 ? 0 : lines - !IsBreak(text[size - 1]);
-}
-
 } // namespace
 
 ChannelReader::ChannelReader(std::size_t chunkBytes) : chunk_(std::max<std::size_t>(chunkBytes, 64))
@@ -148,11 +140,15 @@ std::size_t ChannelReader::CountChunks()
         text[got] = 0;
         std::size_t lines = 0;
         const bool clean = CountLines(text, got, lines);
-        if (!clean)
+        if (!clean) {
+            // A NUL ends the text: count again up to it (it is the zero after).
             got = static_cast<std::size_t>(static_cast<const char*>(std::memchr(text, 0, got)) -
                                            text);
+            CountLines(text, got, lines);
+        }
         if (got > 0) {
-            breaks += Breaks(text, got) - (last == '\r' && text[0] == '\n');
+            // Lines that end with a break; a CR LF split between two chunks is one.
+            breaks += lines - !IsBreak(text[got - 1]) - (last == '\r' && text[0] == '\n');
             last = text[got - 1];
         }
         offset += got;
