@@ -94,9 +94,6 @@ void TMainForm::FormCreate()
                 LoadChannelSet(sender, files);
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
-                // A failed load requests no repaint, yet it may have renamed, refilled or
-                // removed strips: show what the store now holds.
-                RequestRepaint();
                 ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
             }
         };
@@ -121,7 +118,14 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
     for (const QString& path : DropFile)
         paths.push_back(QFile::encodeName(path).toStdString());
     ui_->DrawScroll->ResetPaintErrors();
-    orvalis::LoadChannelSet(store_, *this, Sender->Tag(), paths);
+    try {
+        orvalis::LoadChannelSet(store_, *this, Sender->Tag(), paths);
+    } catch (...) {
+        // A failed load requests no repaint, yet it may have renamed, refilled or
+        // removed strips: show what the store now holds.
+        RequestRepaint();
+        throw;
+    }
 }
 
 void TMainForm::SetScanMax(std::int32_t max)
@@ -138,7 +142,7 @@ void TMainForm::SetGraphHeight(std::int32_t height)
 {
     ui_->DrawScroll->SetContentHeight(height);
     // One line of the graph area is one strip: arrows step a channel, a wheel notch three.
-    const std::int64_t pitch = std::int64_t(store_.MaxSpan) + LabelBandHeight() + 8;
+    const std::int64_t pitch = std::int64_t(store_.MaxSpan) + LabelBandHeight() + kMargin;
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
     ui_->DrawScroll->SetLineStep(std::int32_t(std::min(pitch, kLargest)));
 }

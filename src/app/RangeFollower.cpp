@@ -193,8 +193,6 @@ void RangeFollower::Reload(int range)
         window_.LoadChannelSet(target, target->DropFiles());
         followed.lastError.reset();
     } catch (...) {
-        // A failed load requests no repaint, yet it may have changed the range's strips.
-        window_.RequestRepaint();
         const std::exception_ptr error = std::current_exception();
         const QString message = ErrorMessage(error);
         const QString detail = ErrorDetail(error);

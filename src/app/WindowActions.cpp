@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -184,9 +185,8 @@ void WindowActions::CopyPicture()
 
 void WindowActions::CopyHeaderText()
 {
-    QString text = window_.HeaderText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QGuiApplication::clipboard()->setText(text);
+    // The label shows the latest paint's header with plain line breaks.
+    QGuiApplication::clipboard()->setText(window_.lbHeaderData()->text());
 }
 
 QString WindowActions::ReadoutAt(QPoint viewPoint) const
@@ -198,7 +198,7 @@ QString WindowActions::ReadoutAt(QPoint viewPoint) const
     const std::int64_t y = std::int64_t(viewPoint.y()) + area.ScrollOffset();
     if (y >= area.ContentHeight())
         return {};
-    const auto place = StripAt(store_, LabelBandHeight(*window_.GraphBitmap()), x, y);
+    const auto place = StripAt(store_, window_.LabelBandHeight(), x, y);
     if (!place)
         return {};
     const TGraphData& channel =

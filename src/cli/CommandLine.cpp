@@ -21,7 +21,7 @@ constexpr struct {
     {"--mixed", 2},
 };
 
-constexpr std::int32_t kRangeCount = 3;
+constexpr auto kRangeCount = static_cast<std::int32_t>(std::size(kDropTargets));
 
 std::int32_t ParseScan(std::string_view text)
 {
