@@ -7,9 +7,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QImage>
 #include <QJsonDocument>
-#include <QPainter>
 #include <QPalette>
 
 #include <cstdio>
@@ -46,9 +44,7 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 bool PaintFinal(RenderSession& session, const std::vector<std::string>& errors)
 {
     const std::size_t before = errors.size();
-    QImage scratch(1, 1, QImage::Format_RGB32);
-    QPainter painter(&scratch);
-    session.PaintWhole(painter);
+    session.Repaint();
     return errors.size() == before;
 }
 

@@ -15,7 +15,7 @@ RenderSession::RenderSession(ErrorSink onError) : onError_(std::move(onError))
 {
     bitmap_.Canvas().SetBrushColor(clBlack);
     bitmap_.SetSize(256, 256);
-    selector_.OnChange = [this] { RepaintInView(); };
+    selector_.OnChange = [this] { Repaint(); };
 }
 
 // Like the window's event loop, which shows an error in its box and goes on.
@@ -49,22 +49,17 @@ std::int32_t RenderSession::LabelBandHeight()
     return orvalis::LabelBandHeight(bitmap_);
 }
 
-void RenderSession::PaintWhole(QPainter& target)
-{
-    Guarded([&] {
-        PaintGraph(store_, selector_.Position(), IntRect{}, target, QPoint(0, 0), bitmap_, header_);
-    });
-}
-
-// The slider's repaint, also when a load lowers the maximum below the position. Its
-// picture is replaced by the final paint, so a one-pixel surface is enough; what outlasts
-// it is what it does to the bitmap and the header, and its error, reported like any
-// other and not ending the load, as an error caught in the window's event loop would.
-void RenderSession::RepaintInView()
+// Also the slider's repaint when a load lowers the maximum below the position: its
+// error is reported like any other and, as in the window, does not end the load. The
+// picture itself is painted again as it is written.
+void RenderSession::Repaint()
 {
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
-    PaintWhole(painter);
+    Guarded([&] {
+        PaintGraph(store_, selector_.Position(), IntRect{}, painter, QPoint(0, 0), bitmap_,
+                   header_);
+    });
 }
 
 } // namespace orvalis

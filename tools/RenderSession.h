@@ -29,8 +29,9 @@ public:
     void Drop(std::int32_t range, const std::string& path);
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
-    // Paints the whole graph area, nothing clipped, in graph-area coordinates; rebuilds Header().
-    void PaintWhole(QPainter& target);
+    // Paints the whole graph area, nothing clipped, onto a one-pixel surface: what
+    // outlasts it is Header() and the strip bitmap. An error goes to the sink.
+    void Repaint();
 
     const ChannelStore& Store() const { return store_; }
     const ScanSelector& Selector() const { return selector_; }
@@ -43,7 +44,6 @@ public:
     std::int32_t LabelBandHeight() override;
 
 private:
-    void RepaintInView();
     template <class Action>
     void Guarded(Action&& action);
 

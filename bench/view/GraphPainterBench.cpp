@@ -1,4 +1,5 @@
 #include "ChannelStore.h"
+#include "GraphLayout.h"
 #include "GraphPainter.h"
 #include "RatioReport.h"
 #include "ScanBitmaps.h"
@@ -56,9 +57,8 @@ const ChannelStore& Store(int span)
 int ScrollOffset(int span)
 {
     TScanBitmap probe;
-    probe.Canvas().SetFontSize(6);
-    const int B = probe.Canvas().TextHeight(QStringLiteral("Qqj10,")) + 2;
-    return 8 + 3 * (span + B + 8) - 400;
+    const int B = LabelBandHeight(probe);
+    return kMargin + 3 * (span + B + kMargin) - 400;
 }
 
 QImage& View()

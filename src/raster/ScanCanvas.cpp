@@ -134,7 +134,7 @@ void TScanCanvas::TextOutTo(QPainter& dest, int x, int y, const QString& text)
     // Laid out anew rather than from the cache: a layout prepared for the bitmap's
     // resolution would be prepared again for every other resolution.
     dest.save();
-    dest.fillRect(QRect(x, y, metrics.horizontalAdvance(text), TextHeight(text)),
+    dest.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
                   ToQColor(brushColor_));
     dest.setFont(font);
     dest.setPen(ToQColor(fontColor_));

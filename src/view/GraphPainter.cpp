@@ -136,6 +136,7 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
     TScanCanvas& canvas = bitmap.Canvas();
     const std::int32_t B = LabelBandHeight(bitmap);
     const std::optional<WideRect> visible = VisibleArea(target, origin);
+    const bool finer = FinerThanLogical(target);
 
     for (std::int32_t r = 0; r < kRangeCount; ++r) {
         const TGraphList& list = store.GraphData[static_cast<std::size_t>(r)];
@@ -171,7 +172,7 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
                               band.Bottom - band.Top);
             // The copy enlarges every pixel on a finer device, the label's too: draw the
             // label again there at the device's resolution. Samples keep their pixels.
-            if (FinerThanLogical(target))
+            if (finer)
                 canvas.TextOutTo(target, std::int32_t(destX) + 2, std::int32_t(destY) + 2, label);
         }
     }

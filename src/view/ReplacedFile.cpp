@@ -14,6 +14,24 @@ namespace orvalis {
 
 namespace {
 
+// Writes all of bytes, at offset or, for a negative offset, at the file's position;
+// retries an interrupted write. 0, or the errno of the failure (EIO for no progress).
+int WriteAll(int fd, const unsigned char* bytes, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = offset < 0 ? ::write(fd, bytes, size) : ::pwrite(fd, bytes, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        bytes += n;
+        size -= std::size_t(n);
+        if (offset >= 0)
+            offset += n;
+    }
+    return 0;
+}
+
 constexpr std::size_t kBufferBytes = std::size_t(1) << 18;
 
 [[noreturn]] void Fail(int error)
@@ -90,19 +108,10 @@ void ReplacedFile::Overwrite(std::size_t offset, const void* data, std::size_t s
     if (offset > size_ || size > size_ - offset)
         Fail(EINVAL);
     Flush();
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, bytes, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            Discard();
-            Fail(error);
-        }
-        bytes += n;
-        offset += std::size_t(n);
-        size -= std::size_t(n);
+    if (const int error =
+            WriteAll(fd_, static_cast<const unsigned char*>(data), size, off_t(offset))) {
+        Discard();
+        Fail(error);
     }
 }
 
@@ -123,17 +132,9 @@ void ReplacedFile::Flush()
 {
     if (fd_ < 0)
         Fail(EBADF);
-    std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            Discard();
-            Fail(error);
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = WriteAll(fd_, buffer_.data(), used_, -1)) {
+        Discard();
+        Fail(error);
     }
     used_ = 0;
 }
