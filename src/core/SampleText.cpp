@@ -107,14 +107,6 @@ void SampleText::Assign(std::string_view bytes)
     CountLines(data_, size_, count_);
 }
 
-void SampleText::Clear(std::size_t keepBytes) noexcept
-{
-    size_ = 0;
-    count_ = 0;
-    if (capacity_ > keepBytes)
-        Free();
-}
-
 SampleCursor::SampleCursor(const SampleText& text) noexcept : SampleCursor(text.Text()) {}
 
 SampleCursor::SampleCursor(std::string_view text) noexcept : text_(text.data()), size_(text.size())

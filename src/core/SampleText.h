@@ -28,9 +28,6 @@ public:
     // Replaces the text with a copy of bytes (up to the first NUL).
     void Assign(std::string_view bytes);
 
-    // Empties the text; frees the buffer when it is larger than keepBytes.
-    void Clear(std::size_t keepBytes = 0) noexcept;
-
     std::string_view Text() const noexcept { return {data_, size_}; }
     std::size_t Count() const noexcept { return count_; } // lines
 
