@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -86,6 +87,14 @@ int main(int argc, char** argv)
         return kSuccess;
     }
 
+    // The first drop's first channel is read on a second thread while Qt starts.
+    ChannelLoader loader;
+    const auto firstDrop =
+        std::find_if(options.actions.begin(), options.actions.end(),
+                     [](const UserAction& a) { return a.kind == UserAction::Kind::Drop; });
+    if (firstDrop != options.actions.end())
+        loader.Prepare(AsDroppedPath(firstDrop->path));
+
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietQtMessages);
@@ -99,7 +108,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", message.c_str());
     };
 
-    RenderSession session(report);
+    RenderSession session(report, loader);
     RunActions(session, options.actions);
 
     // A paint that failed would fail the same way on the picture: its error stands alone.

@@ -11,7 +11,8 @@
 
 namespace orvalis {
 
-RenderSession::RenderSession(ErrorSink onError) : onError_(std::move(onError))
+RenderSession::RenderSession(ErrorSink onError, ChannelLoader& loader)
+    : onError_(std::move(onError)), loader_(loader)
 {
     bitmap_.Canvas().SetBrushColor(clBlack);
     bitmap_.SetSize(256, 256);
@@ -31,7 +32,7 @@ void RenderSession::Guarded(Action&& action)
 
 void RenderSession::Drop(std::int32_t range, const std::string& path)
 {
-    Guarded([&] { LoadChannelSet(store_, *this, range, {path}); });
+    Guarded([&] { loader_.Load(store_, *this, range, {path}); });
 }
 
 void RenderSession::MoveScan(std::int32_t position)

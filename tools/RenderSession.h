@@ -23,7 +23,8 @@ class RenderSession : public LoaderHost {
 public:
     using ErrorSink = std::function<void(const std::string& message)>;
 
-    explicit RenderSession(ErrorSink onError);
+    // Drops load through loader, which may have been prepared for the first of them.
+    RenderSession(ErrorSink onError, ChannelLoader& loader);
 
     // One drop of `path` onto range 0, 1 or 2, exactly as the window's drop target passes it on.
     void Drop(std::int32_t range, const std::string& path);
@@ -48,6 +49,7 @@ private:
     void Guarded(Action&& action);
 
     ErrorSink onError_;
+    ChannelLoader& loader_;
     ChannelStore store_;
     ScanSelector selector_;
     TScanBitmap bitmap_;

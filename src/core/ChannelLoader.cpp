@@ -118,6 +118,56 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     FinishScan(entry.Scans.back());
 }
 
+// Channel n as LoadChannel leaves it, from arrays converted ahead: the host sees the
+// same entry at the same call.
+void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex, std::int32_t n,
+                 const std::string& fileName, ConvertedChannel& converted)
+{
+    if (rangeIndex < 0 || rangeIndex >= kRangeCount)
+        throw ERangeError();
+    TGraphList& list = store.GraphData[static_cast<std::size_t>(rangeIndex)];
+    list.resize(static_cast<std::size_t>(n) + 1);
+    TGraphData& entry = list[n];
+    entry.FileName = ExtractFileName(fileName);
+    entry.Samples.swap(converted.Samples);
+    host.SetScanMax(ScanMaxFor(entry.Samples.size()));
+    entry.Scans.swap(converted.Scans);
+    entry.Baseline = converted.Minimum;
+    entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
+}
+
+// The scans of a file the reader converted whole, built where it was converted;
+// nothing when there is no memory for them (the turn then goes the long way, where
+// the failure has its place).
+ConvertedChannel ConvertAhead(ChannelReader& reader)
+{
+    ConvertedChannel c;
+    if (!reader.ConvertedAll())
+        return c;
+    try {
+        c.Scans.resize((reader.ConvertedCount() + kScanLength - 1) / kScanLength);
+    } catch (const std::bad_alloc&) {
+        return c;
+    }
+    c.Samples = reader.TakeSamples();
+    const std::size_t count = c.Samples.size();
+    MinMax all;
+    for (std::size_t k = 0; k < c.Scans.size(); ++k) {
+        const std::size_t first = k * kScanLength;
+        const std::size_t got = std::min<std::size_t>(kScanLength, count - first);
+        TScanData& scan = c.Scans[k];
+        std::memcpy(scan.Values.data(), c.Samples.data() + first, got * sizeof(std::uint16_t));
+        const MinMax bounds = SampleBounds(c.Samples.data() + first, got);
+        scan.Baseline = bounds.min;
+        scan.DataSpan = static_cast<std::uint16_t>(bounds.max - bounds.min);
+        all.min = std::min(all.min, bounds.min);
+        all.max = std::max(all.max, bounds.max);
+    }
+    c.Minimum = all.min;
+    c.Maximum = all.max;
+    return c;
+}
+
 // After the last channel: MaxSpan and the height over all three ranges.
 void FinishDrop(ChannelStore& store, LoaderHost& host)
 {
@@ -137,28 +187,113 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
 
 } // namespace
 
-ChannelLoader::ChannelLoader(std::size_t chunkBytes) : reader_(chunkBytes) {}
+ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples)
+    : reader_(chunkBytes, firstSamples),
+      ahead_{Ahead(chunkBytes, firstSamples), Ahead(chunkBytes, firstSamples)}
+{
+}
+
+ChannelLoader::~ChannelLoader()
+{
+    StopAll();
+}
+
+void ChannelLoader::Stop(Ahead& ahead) noexcept
+{
+    if (ahead.task.valid()) {
+        ahead.reader.Cancel();
+        ahead.task.wait();
+        ahead.task = {};
+    }
+    ahead.reader.Close();
+    ahead.converted = ConvertedChannel();
+}
+
+void ChannelLoader::StopAll() noexcept
+{
+    for (Ahead& ahead : ahead_)
+        Stop(ahead);
+}
+
+// Keeps the threads on the kAhead channels from `from` on that exist; a thread on any
+// other channel is stopped. No thread to be had: those channels are opened in turn.
+void ChannelLoader::KeepAhead(const SeriesName& series, std::int64_t from)
+{
+    std::array<std::string, kAhead> wanted;
+    for (std::int32_t k = 0; k < kAhead; ++k) {
+        if (from + k <= std::numeric_limits<std::int32_t>::max())
+            wanted[k] = ChannelFileName(series, static_cast<std::int32_t>(from + k));
+    }
+    const auto isWanted = [&](const std::string& name) {
+        return std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+    };
+    for (Ahead& ahead : ahead_) {
+        if (ahead.task.valid() && !isWanted(ahead.name))
+            Stop(ahead);
+    }
+    for (const std::string& name : wanted) {
+        if (name.empty())
+            continue;
+        const auto busy = std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) {
+            return a.task.valid() && a.name == name;
+        });
+        if (busy != ahead_.end() || !FileExists(name))
+            continue;
+        const auto idle = std::find_if(ahead_.begin(), ahead_.end(),
+                                       [](const Ahead& a) { return !a.task.valid(); });
+        if (idle == ahead_.end())
+            return;
+        Ahead& ahead = *idle;
+        ahead.converted = ConvertedChannel();
+        try {
+            ahead.task = std::async(std::launch::async, [&ahead, name] {
+                const std::size_t count = ahead.reader.Open(name);
+                ahead.converted = ConvertAhead(ahead.reader);
+                return count;
+            });
+            ahead.name = name;
+        } catch (const std::system_error&) {
+            return;
+        }
+    }
+}
+
+// True when a thread opened fileName without error: reader_ then holds it, and
+// converted its samples and scans when it converted the file whole.
+bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
+                              ConvertedChannel& converted)
+{
+    const auto found = std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) {
+        return a.task.valid() && a.name == fileName;
+    });
+    if (found == ahead_.end())
+        return false;
+    try {
+        count = found->task.get();
+    } catch (const std::exception&) {
+        return false; // opened again in its turn, so that its error comes in its place
+    }
+    swap(reader_, found->reader);
+    converted = std::move(found->converted);
+    found->converted = ConvertedChannel();
+    return true;
+}
+
+void ChannelLoader::Prepare(const std::string& dropFile)
+{
+    KeepAhead(SplitSeriesName(dropFile), 0);
+}
 
 void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                          const std::vector<std::string>& dropFiles)
 {
+    // Whatever ends the drop, the threads stop soon and are waited for.
+    struct StopThreads {
+        ChannelLoader& loader;
+        ~StopThreads() { loader.StopAll(); }
+    } stop{*this};
     if (dropFiles.empty())
         throw EListError(0);
-    std::future<std::size_t> counting;
-    std::string countingName;
-    // Whatever ends the drop, the counting thread stops soon and is waited for.
-    struct Join {
-        ChannelReader& ahead;
-        std::future<std::size_t>& counting;
-        ~Join()
-        {
-            if (counting.valid()) {
-                ahead.Cancel();
-                counting.wait();
-            }
-            ahead.Close();
-        }
-    } join{ahead_, counting};
     try {
         const SeriesName series = SplitSeriesName(dropFiles[0]);
         for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
@@ -166,31 +301,20 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
             if (!FileExists(fileName))
                 break;
             std::size_t count = 0;
-            bool counted = false;
-            if (counting.valid() && countingName == fileName) {
-                try {
-                    count = counting.get();
-                    swap(reader_, ahead_);
-                    counted = true;
-                } catch (const std::exception&) {
-                }
-            }
-            if (!counted)
+            ConvertedChannel converted;
+            const bool opened = TakeAhead(fileName, count, converted);
+            KeepAhead(series, std::int64_t{n} + 1);
+            if (!opened) {
                 count = reader_.Open(fileName);
-            if (n < std::numeric_limits<std::int32_t>::max()) {
-                countingName = ChannelFileName(series, n + 1);
-                try {
-                    if (FileExists(countingName))
-                        counting = std::async(std::launch::async, [this, name = countingName] {
-                            return ahead_.Open(name);
-                        });
-                } catch (const std::system_error&) {
-                    // No thread to be had: the next channel is counted in its turn.
-                }
+                converted = ConvertAhead(reader_);
             }
-            LoadChannel(store, host, rangeIndex, n, fileName, reader_, count);
+            if (!converted.Samples.empty())
+                MoveChannel(store, host, rangeIndex, n, fileName, converted);
+            else
+                LoadChannel(store, host, rangeIndex, n, fileName, reader_, count);
             reader_.Close();
         }
+        StopAll(); // a thread may be on a channel after a missing one
     } catch (const std::bad_alloc&) {
         reader_.Close();
         throw EOutOfMemory();

@@ -2,8 +2,11 @@
 
 #include "ChannelReader.h"
 #include "ChannelStore.h"
+#include "SeriesNames.h"
 
+#include <array>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -25,20 +28,57 @@ public:
     virtual std::int32_t LabelBandHeight() { return 0; }
 };
 
+// A channel converted whole ahead of its turn, with its scans built: its turn only
+// moves the arrays into the store.
+struct ConvertedChannel {
+    BigVector<std::uint16_t> Samples; // empty: nothing converted ahead
+    BigVector<TScanData> Scans;
+    std::uint16_t Minimum = 0;
+    std::uint16_t Maximum = 0;
+};
+
 // The loader of a drop: owns its readers and their buffers, reused by every drop it
-// loads. Load behaves as LoadChannelSet below. While a channel converts, a second
-// thread counts the next channel's lines; its result is taken only when that file's
+// loads. Load behaves as LoadChannelSet below. Two threads open the next channels
+// ahead of their turn, converting them as they count their lines, while this one
+// moves each into the store in turn; what they found is taken only when that file's
 // turn comes, and when it failed the file is opened again then, so that every error
 // and host call keeps its place.
 class ChannelLoader {
 public:
-    explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes);
+    explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes,
+                           std::size_t firstSamples = ChannelReader::kDefaultFirstSamples);
+    ~ChannelLoader();
+    ChannelLoader(const ChannelLoader&) = delete;
+    ChannelLoader& operator=(const ChannelLoader&) = delete;
+
+    // Starts opening the first channels of dropFile's series, for a Load of that
+    // series that follows (while the caller sets up something else).
+    void Prepare(const std::string& dropFile);
+
     void Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
               const std::vector<std::string>& dropFiles);
 
 private:
+    struct Ahead {
+        Ahead(std::size_t chunkBytes, std::size_t firstSamples)
+            : reader(chunkBytes, firstSamples)
+        {
+        }
+        ChannelReader reader; // the task's while task is valid
+        std::future<std::size_t> task;
+        std::string name;
+        ConvertedChannel converted;
+    };
+    static constexpr std::int32_t kAhead = 2;
+
+    void KeepAhead(const SeriesName& series, std::int64_t from);
+    bool TakeAhead(const std::string& fileName, std::size_t& count,
+                   ConvertedChannel& converted);
+    static void Stop(Ahead& ahead) noexcept;
+    void StopAll() noexcept;
+
     ChannelReader reader_;
-    ChannelReader ahead_; // counts the next channel's lines while this one converts
+    std::array<Ahead, kAhead> ahead_;
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range

@@ -22,7 +22,8 @@ bool IsBreak(char c) noexcept
 
 } // namespace
 
-ChannelReader::ChannelReader(std::size_t chunkBytes) : chunk_(std::max<std::size_t>(chunkBytes, 64))
+ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples)
+    : chunk_(std::max<std::size_t>(chunkBytes, 64)), firstLimit_(firstSamples)
 {
 }
 
@@ -57,6 +58,13 @@ void swap(ChannelReader& a, ChannelReader& b) noexcept
     swap(a.textBytes_, b.textBytes_);
     swap(a.linesLeft_, b.linesLeft_);
     swap(a.whole_, b.whole_);
+    swap(a.firstPass_, b.firstPass_);
+    swap(a.firstLimit_, b.firstLimit_);
+    swap(a.first_, b.first_);
+    swap(a.firstCount_, b.firstCount_);
+    swap(a.firstGiven_, b.firstGiven_);
+    swap(a.firstFault_, b.firstFault_);
+    swap(a.firstFaultLine_, b.firstFaultLine_);
     swap(a.readTo_, b.readTo_);
     swap(a.begin_, b.begin_);
     swap(a.complete_, b.complete_);
@@ -78,12 +86,14 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     cancelled_ = false;
     fault_ = LineFault::None;
     faultLine_ = {};
+    firstFault_ = LineFault::None;
+    firstCount_ = firstGiven_ = 0;
     longLine_ = longLineDone_ = false;
     fileName_ = fileName;
     file_ = std::make_unique<ChannelFile>(fileName);
     Reserve(chunk_);
     const std::uint64_t size = file_->Size();
-    const std::size_t lines = size == 0 || size <= chunk_ ? ReadWhole(size == 0) : CountChunks();
+    const std::size_t lines = size == 0 || size <= chunk_ ? ReadWhole(size == 0) : ConvertFirst();
     linesLeft_ = lines;
     return lines;
 }
@@ -121,20 +131,94 @@ std::size_t ChannelReader::ReadWhole(bool unsized)
     return lines;
 }
 
-// The first pass over a file larger than a chunk: its lines counted a chunk at a
-// time, with a CR LF split between two chunks counted once.
-std::size_t ChannelReader::CountChunks()
+// The first pass over a file larger than a chunk: converts its first lines, up to
+// firstLimit_, then counts the rest from where the conversion stopped. A valid line
+// takes two bytes, the last one alone excepted, which bounds the room needed.
+std::size_t ChannelReader::ConvertFirst()
 {
     const std::uint64_t size = file_->Size();
+    const auto room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
+    // Most samples take six bytes or more with their break: the array is sized for
+    // that and grown while it fills. Without memory for it the file is only counted
+    // now, and converted in the second pass.
+    std::size_t limit = std::min(room, static_cast<std::size_t>(size / 6) + 1);
+    if (!FirstRoom(limit))
+        limit = 0;
+    textBytes_ = size;
+    whole_ = false;
+    readTo_ = 0;
+    begin_ = complete_ = length_ = 0;
+    skipLf_ = false;
+    ended_ = false;
+    cursor_ = SampleCursor(std::string_view());
+    firstPass_ = true;
+    struct FirstPass {
+        bool& on;
+        ~FirstPass() { on = false; }
+    } pass{firstPass_};
+    firstCount_ = Convert(first_.data(), limit);
+    while (fault_ == LineFault::None && firstCount_ == limit && limit < room) {
+        const std::size_t more = std::min(room, limit * 2);
+        if (!FirstRoom(more))
+            break;
+        firstCount_ += Convert(first_.data() + firstCount_, more - firstCount_);
+        limit = more;
+    }
+    if (fault_ != LineFault::None) {
+        // Kept for ReadSamples to report in turn; the buffer is about to be reused.
+        firstFault_ = fault_;
+        firstFaultLine_.assign(faultLine_);
+        fault_ = LineFault::None;
+        faultLine_ = {};
+    } else if (firstCount_ < limit) {
+        return firstCount_; // the text ended
+    }
+    // A long line already judged is a line of its own; a bad line the cursor stopped on
+    // is counted with the rest.
+    const std::size_t judged = longLineDone_ ? 1 : 0;
+    const std::size_t at = begin_ + cursor_.Position();
+    const std::uint64_t from = readTo_ - length_ + at;
+    const bool afterCr = skipLf_ && at == length_;
+    const std::size_t rest = CountFrom(from, afterCr);
+    // The second pass goes on from there.
+    readTo_ = from;
+    begin_ = complete_ = length_ = 0;
+    skipLf_ = afterCr;
+    ended_ = from >= textBytes_;
+    cursor_ = SampleCursor(std::string_view());
+    return firstCount_ + judged + rest;
+}
+
+// Makes first_ hold at least samples, keeping what it holds; false without memory.
+bool ChannelReader::FirstRoom(std::size_t samples) noexcept
+{
+    if (first_.size() >= samples)
+        return true;
+    try {
+        if (firstCount_ == 0)
+            first_ = BigVector<std::uint16_t>(); // nothing to keep: no copy
+        first_.resize(samples);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Lines of the text from offset on, a chunk at a time, with a CR LF split between two
+// chunks counted once; afterCr: the byte before offset is a CR.
+std::size_t ChannelReader::CountFrom(std::uint64_t offset, bool afterCr)
+{
     char* const text = buffer_.get();
-    std::uint64_t offset = 0;
+    const std::uint64_t start = offset;
     std::size_t breaks = 0;
-    char last = 0;
-    while (offset < size) {
+    char last = afterCr ? '\r' : 0;
+    while (offset < textBytes_) {
         if (cancelled_)
             throw EFOpenError(fileName_);
         std::size_t got = file_->ReadAt(
-            offset, text, static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - offset)));
+            offset, text,
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, textBytes_ - offset)));
         if (got == 0)
             break; // it shrank since it was opened
         text[got] = 0;
@@ -156,16 +240,41 @@ std::size_t ChannelReader::CountChunks()
             break;
     }
     textBytes_ = offset;
-    whole_ = false;
-    readTo_ = 0;
-    begin_ = complete_ = length_ = 0;
-    skipLf_ = false;
-    ended_ = offset == 0;
-    cursor_ = SampleCursor(std::string_view());
-    return breaks + (offset > 0 && !IsBreak(last));
+    return breaks + (offset > start && !IsBreak(last));
 }
 
 std::size_t ChannelReader::ReadSamples(std::uint16_t* out, std::size_t max)
+{
+    std::size_t n = std::min(max, firstCount_ - firstGiven_);
+    if (n > 0) {
+        std::memcpy(out, first_.data() + firstGiven_, n * sizeof(std::uint16_t));
+        firstGiven_ += n;
+    }
+    if (n < max) {
+        if (firstFault_ != LineFault::None) {
+            fault_ = firstFault_;
+            faultLine_ = firstFaultLine_;
+        } else {
+            n += Convert(out + n, max - n);
+        }
+    }
+    linesLeft_ -= std::min(n, linesLeft_);
+    if (n < max && fault_ == LineFault::None && linesLeft_ > 0)
+        throw EFOpenError(fileName_);
+    return n;
+}
+
+BigVector<std::uint16_t> ChannelReader::TakeSamples() noexcept
+{
+    BigVector<std::uint16_t> samples;
+    samples.swap(first_);
+    samples.resize(firstCount_); // smaller: nothing moves
+    firstGiven_ = firstCount_;
+    linesLeft_ = 0;
+    return samples;
+}
+
+std::size_t ChannelReader::Convert(std::uint16_t* out, std::size_t max)
 {
     std::size_t n = 0;
     while (n < max) {
@@ -191,9 +300,6 @@ std::size_t ChannelReader::ReadSamples(std::uint16_t* out, std::size_t max)
             break;
         Refill();
     }
-    linesLeft_ -= std::min(n, linesLeft_);
-    if (n < max && fault_ == LineFault::None && linesLeft_ > 0)
-        throw EFOpenError(fileName_);
     return n;
 }
 
@@ -203,9 +309,21 @@ bool ChannelReader::ReadMore()
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_ - length_, textBytes_ - readTo_));
     if (want > 0) {
-        const std::size_t got = file_->ReadAt(readTo_, buffer_.get() + length_, want);
-        if (got == 0)
+        if (firstPass_ && cancelled_)
+            throw EFOpenError(fileName_);
+        char* const into = buffer_.get() + length_;
+        std::size_t got = file_->ReadAt(readTo_, into, want);
+        if (firstPass_) {
+            // A NUL ends the text, as does the end of a file that shrank since it was opened.
+            if (const void* nul = std::memchr(into, 0, got)) {
+                got = static_cast<std::size_t>(static_cast<const char*>(nul) - into);
+                textBytes_ = readTo_ + got;
+            } else if (got == 0) {
+                textBytes_ = readTo_;
+            }
+        } else if (got == 0) {
             throw EFOpenError(fileName_); // it shrank since it was counted
+        }
         length_ += got;
         readTo_ += got;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelFile.h"
+#include "ChannelStore.h"
 #include "IntegerSyntax.h"
 #include "SampleText.h"
 
@@ -13,25 +14,31 @@
 
 namespace orvalis {
 
-// Reads one channel file at a time through a buffer of its own that is reused for
-// every file, never holding a whole file: Open counts the lines in one pass,
-// ReadSamples converts them in a second. A file of up to one chunk is read once and
+// Reads one channel file at a time through buffers of its own that are reused for
+// every file, never holding a whole file. Open counts the lines, converting the first
+// of them (up to a bound) as it goes, so that most files are read once and their
+// conversion can run on whichever thread opens them; ReadSamples hands those out and
+// converts the rest in a second pass. A file of up to one chunk is read once and
 // kept. The file is read as it was at open: never past its size then, nor past a NUL.
 class ChannelReader {
 public:
     static constexpr std::size_t kDefaultChunkBytes = std::size_t{1} << 20;
+    // 8 MB of samples: files of up to about 28 MB of text are read once.
+    static constexpr std::size_t kDefaultFirstSamples = std::size_t{4} << 20;
     // A file that reports size 0 is read to its end, but no further than this.
     static constexpr std::size_t kUnsizedFileLimit = std::size_t{16} << 20;
 
     // chunkBytes (at least 64): the text read at a time; a longer line is judged in
-    // pieces without being held.
-    explicit ChannelReader(std::size_t chunkBytes = kDefaultChunkBytes);
+    // pieces without being held. firstSamples: the most lines that Open converts.
+    explicit ChannelReader(std::size_t chunkBytes = kDefaultChunkBytes,
+                           std::size_t firstSamples = kDefaultFirstSamples);
     ~ChannelReader();
     ChannelReader(const ChannelReader&) = delete;
     ChannelReader& operator=(const ChannelReader&) = delete;
 
     // Opens fileName and returns its number of lines (CR LF, LF or CR end a line; a
-    // final break adds none; a NUL ends the text). Throws EFOpenError (with fileName)
+    // final break adds none; a NUL ends the text). A bad line found on the way is
+    // reported only when ReadSamples reaches it. Throws EFOpenError (with fileName)
     // when it is not a regular file or cannot be opened or read, or when a file that
     // reports size 0 does not end within kUnsizedFileLimit; EOutOfMemory.
     std::size_t Open(const std::string& fileName);
@@ -41,6 +48,17 @@ public:
     // Fault() and FaultLine() (its first 201 bytes at most). Throws EFOpenError when
     // the file can no longer be read, or ends before the lines counted (it shrank).
     std::size_t ReadSamples(std::uint16_t* out, std::size_t max);
+
+    // True after Open when it converted every line of the file, none of them bad:
+    // TakeSamples then hands them all out at once.
+    bool ConvertedAll() const noexcept
+    {
+        return firstFault_ == LineFault::None && firstGiven_ == 0 && firstCount_ > 0 &&
+               firstCount_ == linesLeft_;
+    }
+    std::size_t ConvertedCount() const noexcept { return firstCount_; }
+    // The samples of a file ConvertedAll; the array may hold room for more.
+    BigVector<std::uint16_t> TakeSamples() noexcept;
 
     LineFault Fault() const noexcept { return fault_; }
     std::string_view FaultLine() const noexcept { return faultLine_; }
@@ -57,7 +75,10 @@ public:
 private:
     void Reserve(std::size_t bytes);
     std::size_t ReadWhole(bool unsized);
-    std::size_t CountChunks();
+    std::size_t ConvertFirst();
+    bool FirstRoom(std::size_t samples) noexcept;
+    std::size_t CountFrom(std::uint64_t offset, bool afterCr);
+    std::size_t Convert(std::uint16_t* out, std::size_t max);
     void Refill();
     bool ReadMore();
     void FeedLongLine(std::string_view piece);
@@ -70,7 +91,16 @@ private:
 
     std::uint64_t textBytes_ = 0; // up to the end of the file as opened, or a NUL
     std::size_t linesLeft_ = 0;
-    bool whole_ = false; // the text is in buffer_ whole
+    bool whole_ = false;     // the text is in buffer_ whole
+    bool firstPass_ = false; // in Open: a NUL or a shrink ends the text
+
+    // The lines Open converted, handed out before the second pass goes on after them.
+    std::size_t firstLimit_;
+    BigVector<std::uint16_t> first_;
+    std::size_t firstCount_ = 0;
+    std::size_t firstGiven_ = 0;
+    LineFault firstFault_ = LineFault::None; // the line after them is bad
+    std::string firstFaultLine_;
 
     // The second pass: buffer_[begin_, complete_) holds whole lines for the cursor,
     // buffer_[complete_, length_) the start of the next.

@@ -59,6 +59,7 @@ public:
     LineFault Fault() const noexcept { return fault_; }
     std::string_view FaultLine() const noexcept { return faultLine_; }
     bool AtEnd() const noexcept { return pos_ == size_; }
+    std::size_t Position() const noexcept { return pos_; } // the next line's start
 
 private:
     // Line ends are found 64 bytes at a time, apart from the lines' conversion, so

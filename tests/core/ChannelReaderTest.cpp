@@ -92,6 +92,7 @@ std::vector<std::string> EdgeTexts()
         mixed + "\r\n\r\n" + "12", // empty lines
         std::string(200, '\n'),
         std::string(130, '\r') + "4",
+        std::string(62, '0') + "5\r\n" + mixed, // a first pass of one line ends inside a CR LF
     };
 }
 
@@ -103,11 +104,14 @@ TEST(ChannelReader, ReadsLikeTheTextInMemoryWhateverTheChunk)
         const std::string file = dir.Write("t" + std::to_string(t) + ".txt", texts[t]);
         const Reading expected = ReadInMemory(texts[t]);
         for (std::size_t chunk : {64u, 65u, 100u, 257u, 4096u, 1u << 20}) {
-            for (std::size_t room : {1u, 7u, 256u}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "text " << t << ", chunk " << chunk << ", room " << room);
-                ChannelReader reader(chunk);
-                ExpectSame(ReadAll(reader, file, room), expected);
+            // How many lines the first pass converts: none, a few, more than a chunk's.
+            for (std::size_t first : {0u, 1u, 5u, 37u, 4096u}) {
+                for (std::size_t room : {1u, 7u, 256u}) {
+                    SCOPED_TRACE(::testing::Message() << "text " << t << ", chunk " << chunk
+                                                      << ", first " << first << ", room " << room);
+                    ChannelReader reader(chunk, first);
+                    ExpectSame(ReadAll(reader, file, room), expected);
+                }
             }
         }
     }
@@ -135,7 +139,8 @@ TEST(ChannelReader, ReadsTheFileAsItWasWhenCounted)
     for (int i = 0; i < 100; ++i)
         text += std::to_string(i) + "\r\n";
     const std::string file = dir.Write("run0.txt", text);
-    ChannelReader reader(64);
+    // The first 10 lines are converted as they are counted, the rest read again.
+    ChannelReader reader(64, 10);
     ASSERT_EQ(reader.Open(file), 100u);
     std::ofstream(file, std::ios::app) << "7\r\n8\r\n";
     std::vector<std::uint16_t> samples(100);
