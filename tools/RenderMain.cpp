@@ -10,9 +10,9 @@
 #include <QJsonDocument>
 #include <QPalette>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,11 +89,8 @@ int main(int argc, char** argv)
 
     // The first drop's first channel is read on a second thread while Qt starts.
     ChannelLoader loader;
-    const auto firstDrop =
-        std::find_if(options.actions.begin(), options.actions.end(),
-                     [](const UserAction& a) { return a.kind == UserAction::Kind::Drop; });
-    if (firstDrop != options.actions.end())
-        loader.Prepare(AsDroppedPath(firstDrop->path));
+    if (const std::optional<std::string> path = FirstDropPath(options))
+        loader.Prepare(*path);
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

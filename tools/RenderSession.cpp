@@ -12,7 +12,8 @@
 namespace orvalis {
 
 RenderSession::RenderSession(ErrorSink onError, ChannelLoader& loader)
-    : onError_(std::move(onError)), loader_(loader)
+    : onError_(std::move(onError))
+    , loader_(loader)
 {
     bitmap_.Canvas().SetBrushColor(clBlack);
     bitmap_.SetSize(256, 256);

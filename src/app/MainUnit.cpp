@@ -118,8 +118,13 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
     for (const QString& path : DropFile)
         paths.push_back(QFile::encodeName(path).toStdString());
     ui_->DrawScroll->ResetPaintErrors();
+    // A loader of its own for each drop, so that one started from inside a host call
+    // cannot disturb the outer one's buffers.
+    std::unique_ptr<ChannelLoader> loader = std::move(prepared_);
+    if (!loader)
+        loader = std::make_unique<ChannelLoader>();
     try {
-        orvalis::LoadChannelSet(store_, *this, Sender->Tag(), paths);
+        loader->Load(store_, *this, Sender->Tag(), paths);
     } catch (...) {
         // A failed load requests no repaint, yet it may have renamed, refilled or
         // removed strips: show what the store now holds.

@@ -38,6 +38,8 @@ public:
     // Loads the series of DropFile[0] into range Sender->Tag(); errors are thrown
     // with their messages (see the core loader).
     void LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile);
+    // The next drop loads through loader, which may have been prepared for it.
+    void UsePreparedLoader(std::unique_ptr<ChannelLoader> loader) { prepared_ = std::move(loader); }
 
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override;
@@ -75,6 +77,7 @@ private:
 
     std::unique_ptr<Ui::MainForm> ui_;
     ChannelStore& store_;
+    std::unique_ptr<ChannelLoader> prepared_;
     std::unique_ptr<TScanBitmap> graphBitmap_;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     QString header_;

@@ -1,10 +1,14 @@
 #include "Application.h"
+#include "ChannelLoader.h"
 #include "ChannelStore.h"
 #include "CommandLine.h"
 #include "MainUnit.h"
 #include "WindowActions.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -22,12 +26,19 @@ int main(int argc, char** argv)
                    stdout);
         return 0;
     }
+    // The first channels of the first file named are read while the window is built.
+    auto loader = std::make_unique<orvalis::ChannelLoader>();
+    const std::optional<std::string> firstDrop = orvalis::FirstDropPath(commandLine);
+    if (firstDrop)
+        loader->Prepare(*firstDrop);
     // The command line is ours alone: Qt must not take a PATH for one of its options.
     int qtArgc = 1;
     orvalis::Application app(qtArgc, argv);
     // Declared before the window, so released after it.
     orvalis::ChannelStore store;
     orvalis::TMainForm MainForm(store);
+    if (firstDrop)
+        MainForm.UsePreparedLoader(std::move(loader));
     orvalis::WindowActions actions(MainForm, store);
     orvalis::Application::CloseOnTerminationSignal(MainForm);
     MainForm.CenterOnScreen();

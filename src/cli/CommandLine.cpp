@@ -152,6 +152,16 @@ const char* VersionText()
     return "orvalis " ORVALIS_VERSION "\n";
 }
 
+std::optional<std::string> FirstDropPath(const CommandLine& line)
+{
+    const auto drop =
+        std::find_if(line.actions.begin(), line.actions.end(),
+                     [](const UserAction& a) { return a.kind == UserAction::Kind::Drop; });
+    if (drop == line.actions.end())
+        return std::nullopt;
+    return AsDroppedPath(drop->path);
+}
+
 std::string AsDroppedPath(const std::string& path)
 {
     std::error_code error;

@@ -51,4 +51,7 @@ const char* VersionText();
 // that messages name the file as a drop would.
 std::string AsDroppedPath(const std::string& path);
 
+// The path of the command line's first drop, as dropped; none without a drop.
+std::optional<std::string> FirstDropPath(const CommandLine& line);
+
 } // namespace orvalis

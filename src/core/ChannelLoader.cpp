@@ -188,8 +188,8 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
 } // namespace
 
 ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples)
-    : reader_(chunkBytes, firstSamples),
-      ahead_{Ahead(chunkBytes, firstSamples), Ahead(chunkBytes, firstSamples)}
+    : reader_(chunkBytes, firstSamples)
+    , ahead_{Ahead(chunkBytes, firstSamples), Ahead(chunkBytes, firstSamples)}
 {
 }
 

@@ -60,8 +60,7 @@ public:
 
 private:
     struct Ahead {
-        Ahead(std::size_t chunkBytes, std::size_t firstSamples)
-            : reader(chunkBytes, firstSamples)
+        Ahead(std::size_t chunkBytes, std::size_t firstSamples) : reader(chunkBytes, firstSamples)
         {
         }
         ChannelReader reader; // the task's while task is valid
@@ -72,8 +71,7 @@ private:
     static constexpr std::int32_t kAhead = 2;
 
     void KeepAhead(const SeriesName& series, std::int64_t from);
-    bool TakeAhead(const std::string& fileName, std::size_t& count,
-                   ConvertedChannel& converted);
+    bool TakeAhead(const std::string& fileName, std::size_t& count, ConvertedChannel& converted);
     static void Stop(Ahead& ahead) noexcept;
     void StopAll() noexcept;
 

@@ -23,7 +23,8 @@ bool IsBreak(char c) noexcept
 } // namespace
 
 ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples)
-    : chunk_(std::max<std::size_t>(chunkBytes, 64)), firstLimit_(firstSamples)
+    : chunk_(std::max<std::size_t>(chunkBytes, 64))
+    , firstLimit_(firstSamples)
 {
 }
 
@@ -137,8 +138,7 @@ std::size_t ChannelReader::ReadWhole(bool unsized)
 std::size_t ChannelReader::ConvertFirst()
 {
     const std::uint64_t size = file_->Size();
-    const auto room =
-        static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
     // Most samples take six bytes or more with their break: the array is sized for
     // that and grown while it fills. Without memory for it the file is only counted
     // now, and converted in the second pass.
