@@ -187,9 +187,11 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
 
 } // namespace
 
-ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples)
-    : reader_(chunkBytes, firstSamples)
-    , ahead_{Ahead(chunkBytes, firstSamples), Ahead(chunkBytes, firstSamples)}
+ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples,
+                             std::size_t segmentBytes)
+    : reader_(chunkBytes, firstSamples, segmentBytes)
+    , ahead_{Ahead(chunkBytes, firstSamples, segmentBytes),
+             Ahead(chunkBytes, firstSamples, segmentBytes)}
 {
 }
 

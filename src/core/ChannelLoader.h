@@ -45,8 +45,10 @@ struct ConvertedChannel {
 // and host call keeps its place.
 class ChannelLoader {
 public:
+    // The readers' settings (see ChannelReader).
     explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes,
-                           std::size_t firstSamples = ChannelReader::kDefaultFirstSamples);
+                           std::size_t firstSamples = ChannelReader::kDefaultFirstSamples,
+                           std::size_t segmentBytes = ChannelReader::kDefaultSegmentBytes);
     ~ChannelLoader();
     ChannelLoader(const ChannelLoader&) = delete;
     ChannelLoader& operator=(const ChannelLoader&) = delete;
@@ -60,7 +62,8 @@ public:
 
 private:
     struct Ahead {
-        Ahead(std::size_t chunkBytes, std::size_t firstSamples) : reader(chunkBytes, firstSamples)
+        Ahead(std::size_t chunkBytes, std::size_t firstSamples, std::size_t segmentBytes)
+            : reader(chunkBytes, firstSamples, segmentBytes)
         {
         }
         ChannelReader reader; // the task's while task is valid

@@ -22,9 +22,11 @@ bool IsBreak(char c) noexcept
 
 } // namespace
 
-ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples)
+ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples,
+                             std::size_t segmentBytes)
     : chunk_(std::max<std::size_t>(chunkBytes, 64))
     , firstLimit_(firstSamples)
+    , segmentBytes_(segmentBytes)
 {
 }
 
@@ -32,7 +34,22 @@ ChannelReader::~ChannelReader() = default;
 
 void ChannelReader::Close() noexcept
 {
+    StopHelpers();
     file_.reset();
+    source_ = nullptr;
+    segmented_ = segmentsStarted_ = false;
+}
+
+void ChannelReader::StopHelpers() noexcept
+{
+    for (Helper& helper : helpers_) {
+        if (helper.job.valid()) {
+            helper.reader->Cancel();
+            helper.job.wait();
+            helper.job = {};
+        }
+    }
+    serving_ = -1;
 }
 
 void ChannelReader::Reserve(std::size_t bytes)
@@ -55,6 +72,15 @@ void swap(ChannelReader& a, ChannelReader& b) noexcept
     swap(a.buffer_, b.buffer_);
     swap(a.capacity_, b.capacity_);
     swap(a.file_, b.file_);
+    swap(a.source_, b.source_);
+    swap(a.segmentBytes_, b.segmentBytes_);
+    swap(a.segmented_, b.segmented_);
+    swap(a.segmentsStarted_, b.segmentsStarted_);
+    swap(a.passEnd_, b.passEnd_);
+    swap(a.cut_, b.cut_);
+    swap(a.assigned_, b.assigned_);
+    swap(a.serving_, b.serving_);
+    swap(a.nextHelper_, b.nextHelper_);
     swap(a.fileName_, b.fileName_);
     swap(a.textBytes_, b.textBytes_);
     swap(a.linesLeft_, b.linesLeft_);
@@ -92,6 +118,7 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     longLine_ = longLineDone_ = false;
     fileName_ = fileName;
     file_ = std::make_unique<ChannelFile>(fileName);
+    source_ = file_.get();
     Reserve(chunk_);
     const std::uint64_t size = file_->Size();
     const std::size_t lines = size == 0 || size <= chunk_ ? ReadWhole(size == 0) : ConvertFirst();
@@ -108,14 +135,14 @@ std::size_t ChannelReader::ReadWhole(bool unsized)
         if (used == capacity_)
             Reserve(std::min(capacity_ * 2, limit));
         const std::size_t ask = std::min(capacity_, limit) - used;
-        const std::size_t got =
-            file_->ReadAt(used, buffer_.get() + used, unsized ? std::min(ask, kUnsizedRead) : ask);
+        const std::size_t got = source_->ReadAt(used, buffer_.get() + used,
+                                                unsized ? std::min(ask, kUnsizedRead) : ask);
         if (got == 0)
             break;
         used += got;
     }
     char probe;
-    if (unsized && used == limit && file_->ReadAt(used, &probe, 1) != 0)
+    if (unsized && used == limit && source_->ReadAt(used, &probe, 1) != 0)
         throw EFOpenError(fileName_);
     char* const text = buffer_.get();
     std::memset(text + used, 0, kPad);
@@ -187,6 +214,8 @@ std::size_t ChannelReader::ConvertFirst()
     skipLf_ = afterCr;
     ended_ = from >= textBytes_;
     cursor_ = SampleCursor(std::string_view());
+    passEnd_ = textBytes_;
+    segmented_ = segmentBytes_ > 0 && !ended_;
     return firstCount_ + judged + rest;
 }
 
@@ -216,7 +245,7 @@ std::size_t ChannelReader::CountFrom(std::uint64_t offset, bool afterCr)
     while (offset < textBytes_) {
         if (cancelled_)
             throw EFOpenError(fileName_);
-        std::size_t got = file_->ReadAt(
+        std::size_t got = source_->ReadAt(
             offset, text,
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, textBytes_ - offset)));
         if (got == 0)
@@ -255,13 +284,169 @@ std::size_t ChannelReader::ReadSamples(std::uint16_t* out, std::size_t max)
             fault_ = firstFault_;
             faultLine_ = firstFaultLine_;
         } else {
-            n += Convert(out + n, max - n);
+            n += SecondPass(out + n, max - n);
         }
     }
     linesLeft_ -= std::min(n, linesLeft_);
     if (n < max && fault_ == LineFault::None && linesLeft_ > 0)
         throw EFOpenError(fileName_);
     return n;
+}
+
+std::size_t ChannelReader::SecondPass(std::uint16_t* out, std::size_t max)
+{
+    if (!segmented_)
+        return Convert(out, max);
+    if (!segmentsStarted_)
+        StartSegments();
+    std::size_t n = 0;
+    while (n < max) {
+        if (serving_ >= 0) {
+            ChannelReader& helper = *helpers_[static_cast<std::size_t>(serving_)].reader;
+            const std::size_t take = std::min(max - n, helper.firstCount_ - helper.firstGiven_);
+            std::memcpy(out + n, helper.first_.data() + helper.firstGiven_,
+                        take * sizeof(std::uint16_t));
+            helper.firstGiven_ += take;
+            n += take;
+            if (helper.firstGiven_ < helper.firstCount_)
+                break;
+            if (helper.firstFault_ != LineFault::None) {
+                fault_ = helper.firstFault_;
+                faultLine_ = helper.firstFaultLine_;
+                break;
+            }
+            serving_ = -1;
+            continue;
+        }
+        n += Convert(out + n, max - n);
+        if (fault_ != LineFault::None || n == max || textBytes_ == passEnd_)
+            break;
+        NextSegments();
+    }
+    return n;
+}
+
+// The first segment is this reader's, from where the second pass begins; the next
+// goes to a helper at once.
+void ChannelReader::StartSegments()
+{
+    segmentsStarted_ = true;
+    serving_ = -1;
+    nextHelper_ = 0;
+    cut_ = assigned_ = readTo_;
+    textBytes_ = NextSegmentEnd();
+    ended_ = readTo_ >= textBytes_;
+    if (textBytes_ < passEnd_)
+        StartHelper(helpers_[0], textBytes_, NextSegmentEnd());
+}
+
+// This reader's segment has ended where the helper's begins: its samples are handed
+// out next (its error, if any, comes now, in its place), while a helper converts the
+// one after this reader's next.
+void ChannelReader::NextSegments()
+{
+    Helper& helper = helpers_[static_cast<std::size_t>(nextHelper_)];
+    helper.job.get();
+    serving_ = nextHelper_;
+    nextHelper_ ^= 1;
+    if (helper.end >= passEnd_) {
+        OwnSegment(passEnd_, passEnd_);
+        return;
+    }
+    const std::uint64_t end = NextSegmentEnd();
+    OwnSegment(helper.end, end);
+    if (end < passEnd_)
+        StartHelper(helpers_[static_cast<std::size_t>(nextHelper_)], end, NextSegmentEnd());
+}
+
+// The end of the next segment: the first line start from the next boundary on that
+// lies past the last segment given out (a long line may cross several boundaries).
+std::uint64_t ChannelReader::NextSegmentEnd()
+{
+    while (cut_ <= assigned_ && cut_ < passEnd_)
+        cut_ = passEnd_ - cut_ > segmentBytes_ ? cut_ + segmentBytes_ : passEnd_;
+    assigned_ = cut_ >= passEnd_ ? passEnd_ : LineStartFrom(cut_);
+    return assigned_;
+}
+
+// The first offset from offset (> 0) on that starts a line, or the text's end.
+std::uint64_t ChannelReader::LineStartFrom(std::uint64_t offset)
+{
+    char peek[4096];
+    std::uint64_t at = offset - 1;
+    while (at < passEnd_) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof peek, passEnd_ - at));
+        const std::size_t got = source_->ReadAt(at, peek, want);
+        if (got == 0)
+            throw EFOpenError(fileName_); // it shrank since it was counted
+        const char* const brk = std::find_if(peek, peek + got, IsBreak);
+        if (brk == peek + got) {
+            at += got;
+            continue;
+        }
+        const std::uint64_t after = at + static_cast<std::uint64_t>(brk - peek) + 1;
+        if (*brk == '\n' || after >= passEnd_)
+            return after;
+        // A CR LF is one break.
+        char next;
+        if (brk + 1 < peek + got)
+            next = brk[1];
+        else if (source_->ReadAt(after, &next, 1) == 0)
+            throw EFOpenError(fileName_);
+        return after + (next == '\n');
+    }
+    return passEnd_;
+}
+
+void ChannelReader::OwnSegment(std::uint64_t begin, std::uint64_t end) noexcept
+{
+    readTo_ = begin;
+    textBytes_ = end;
+    begin_ = complete_ = length_ = 0;
+    skipLf_ = false;
+    ended_ = begin >= end;
+    cursor_ = SampleCursor(std::string_view());
+    longLine_ = longLineDone_ = false;
+}
+
+void ChannelReader::StartHelper(Helper& helper, std::uint64_t begin, std::uint64_t end)
+{
+    if (!helper.reader)
+        helper.reader = std::make_unique<ChannelReader>(chunk_, 0, 0);
+    helper.end = end;
+    helper.reader->cancelled_ = false;
+    auto job = [reader = helper.reader.get(), file = source_, name = fileName_, begin, end] {
+        reader->ConvertSegment(*file, name, begin, end);
+    };
+    try {
+        helper.job = std::async(std::launch::async, job);
+    } catch (const std::system_error&) {
+        helper.job = std::async(std::launch::deferred, job); // converted when its turn comes
+    }
+}
+
+// A helper's job: the lines of file's bytes [begin, end) into first_, as Open converts
+// the first lines of a file, with the bad line that stops it.
+void ChannelReader::ConvertSegment(ChannelFile& file, const std::string& fileName,
+                                   std::uint64_t begin, std::uint64_t end)
+{
+    file_.reset();
+    source_ = &file;
+    fileName_ = fileName;
+    fault_ = firstFault_ = LineFault::None;
+    faultLine_ = {};
+    firstCount_ = firstGiven_ = 0;
+    Reserve(chunk_);
+    OwnSegment(begin, end);
+    const auto room = static_cast<std::size_t>((end - begin) / 2 + 1);
+    if (!FirstRoom(room))
+        throw EOutOfMemory();
+    firstCount_ = Convert(first_.data(), room);
+    if (fault_ != LineFault::None) {
+        firstFault_ = fault_;
+        firstFaultLine_.assign(faultLine_);
+    }
 }
 
 BigVector<std::uint16_t> ChannelReader::TakeSamples() noexcept
@@ -309,10 +494,10 @@ bool ChannelReader::ReadMore()
     const auto want =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk_ - length_, textBytes_ - readTo_));
     if (want > 0) {
-        if (firstPass_ && cancelled_)
+        if (cancelled_)
             throw EFOpenError(fileName_);
         char* const into = buffer_.get() + length_;
-        std::size_t got = file_->ReadAt(readTo_, into, want);
+        std::size_t got = source_->ReadAt(readTo_, into, want);
         if (firstPass_) {
             // A NUL ends the text, as does the end of a file that shrank since it was opened.
             if (const void* nul = std::memchr(into, 0, got)) {

@@ -5,9 +5,11 @@
 #include "IntegerSyntax.h"
 #include "SampleText.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,13 +27,17 @@ public:
     static constexpr std::size_t kDefaultChunkBytes = std::size_t{1} << 20;
     // 8 MB of samples: files of up to about 28 MB of text are read once.
     static constexpr std::size_t kDefaultFirstSamples = std::size_t{4} << 20;
+    // The second pass goes in segments of this much text, every other one converted
+    // on a helper thread; 0: in one piece, here.
+    static constexpr std::size_t kDefaultSegmentBytes = std::size_t{4} << 20;
     // A file that reports size 0 is read to its end, but no further than this.
     static constexpr std::size_t kUnsizedFileLimit = std::size_t{16} << 20;
 
     // chunkBytes (at least 64): the text read at a time; a longer line is judged in
     // pieces without being held. firstSamples: the most lines that Open converts.
     explicit ChannelReader(std::size_t chunkBytes = kDefaultChunkBytes,
-                           std::size_t firstSamples = kDefaultFirstSamples);
+                           std::size_t firstSamples = kDefaultFirstSamples,
+                           std::size_t segmentBytes = kDefaultSegmentBytes);
     ~ChannelReader();
     ChannelReader(const ChannelReader&) = delete;
     ChannelReader& operator=(const ChannelReader&) = delete;
@@ -63,13 +69,15 @@ public:
     LineFault Fault() const noexcept { return fault_; }
     std::string_view FaultLine() const noexcept { return faultLine_; }
 
-    // Closes the file; the buffer stays for the next.
+    // Closes the file, once any helper thread has stopped; the buffers stay for the next.
     void Close() noexcept;
 
     // Makes an Open running on another thread give up soon with EFOpenError; the next
     // Open clears it.
     void Cancel() noexcept { cancelled_ = true; }
 
+    // Exchanges the files and what was read of them; each keeps its helpers, which are
+    // idle between files.
     friend void swap(ChannelReader& a, ChannelReader& b) noexcept;
 
 private:
@@ -80,6 +88,22 @@ private:
     std::size_t CountFrom(std::uint64_t offset, bool afterCr);
     std::size_t Convert(std::uint16_t* out, std::size_t max);
     void Refill();
+
+    struct Helper {
+        std::unique_ptr<ChannelReader> reader; // converts one segment into its first_
+        std::future<void> job;
+        std::uint64_t end = 0; // where its segment ends
+    };
+    std::size_t SecondPass(std::uint16_t* out, std::size_t max);
+    void StartSegments();
+    void NextSegments();
+    std::uint64_t NextSegmentEnd();
+    std::uint64_t LineStartFrom(std::uint64_t offset);
+    void OwnSegment(std::uint64_t begin, std::uint64_t end) noexcept;
+    void StartHelper(Helper& helper, std::uint64_t begin, std::uint64_t end);
+    void ConvertSegment(ChannelFile& file, const std::string& fileName, std::uint64_t begin,
+                        std::uint64_t end);
+    void StopHelpers() noexcept;
     bool ReadMore();
     void FeedLongLine(std::string_view piece);
 
@@ -87,6 +111,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0; // bytes usable in buffer_, SampleText::kPad more allocated
     std::unique_ptr<ChannelFile> file_;
+    ChannelFile* source_ = nullptr; // file_, or for a helper the file it converts from
     std::string fileName_;
 
     std::uint64_t textBytes_ = 0; // up to the end of the file as opened, or a NUL
@@ -117,6 +142,19 @@ private:
     bool longLineDone_ = false; // judged; its sample comes before the cursor's
     IntegerScanner scanner_;
     std::string longHead_;
+
+    // The second pass in segments of text that begin and end at line starts: this
+    // reader converts the first and every other one after it, its helpers the others,
+    // which it hands out in turn.
+    std::size_t segmentBytes_;
+    bool segmented_ = false;
+    bool segmentsStarted_ = false;
+    std::uint64_t passEnd_ = 0;  // the text's end
+    std::uint64_t cut_ = 0;      // the last boundary asked for, before its line start
+    std::uint64_t assigned_ = 0; // where the last segment given out ends
+    std::array<Helper, 2> helpers_;
+    int serving_ = -1; // the helper whose samples are handed out now
+    int nextHelper_ = 0;
 
     LineFault fault_ = LineFault::None;
     std::string_view faultLine_;

@@ -106,11 +106,16 @@ TEST(ChannelReader, ReadsLikeTheTextInMemoryWhateverTheChunk)
         for (std::size_t chunk : {64u, 65u, 100u, 257u, 4096u, 1u << 20}) {
             // How many lines the first pass converts: none, a few, more than a chunk's.
             for (std::size_t first : {0u, 1u, 5u, 37u, 4096u}) {
-                for (std::size_t room : {1u, 7u, 256u}) {
-                    SCOPED_TRACE(::testing::Message() << "text " << t << ", chunk " << chunk
-                                                      << ", first " << first << ", room " << room);
-                    ChannelReader reader(chunk, first);
-                    ExpectSame(ReadAll(reader, file, room), expected);
+                // The rest in one piece, or in segments shorter or longer than a chunk,
+                // every other one converted on a helper thread.
+                for (std::size_t segment : {0u, 90u, 700u}) {
+                    for (std::size_t room : {1u, 7u, 256u}) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "text " << t << ", chunk " << chunk << ", first " << first
+                                     << ", segment " << segment << ", room " << room);
+                        ChannelReader reader(chunk, first, segment);
+                        ExpectSame(ReadAll(reader, file, room), expected);
+                    }
                 }
             }
         }

@@ -103,7 +103,7 @@ TEST(LoadingAhead, LeavesWhatLoadingInTurnLeaves)
             for (const bool prepared : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << c.name << ", first " << first << (prepared ? ", prepared" : ""));
-                ChannelLoader loader(64, first);
+                ChannelLoader loader(64, first, first < 1000 ? 150 : 0);
                 if (prepared)
                     loader.Prepare(dropped);
                 Outcome got;

@@ -1,7 +1,7 @@
 // libFuzzer target: on any bytes, every form of the block-wise sample reader and the
 // whole loader must give what a plain reading of the syntax gives, line by line.
 // The first byte chooses how many samples each read asks for and the reader's chunk
-// size and first pass; the rest is the text.
+// size, first pass and segments; the rest is the text.
 #include "ChannelLoader.h"
 #include "Errors.h"
 #include "PlainLines.h"
@@ -155,9 +155,9 @@ private:
 
 // Loads the file as a drop does, through a reader with chunks of chunkBytes (0: the
 // default, which holds these small files whole) that converts up to firstSamples lines
-// as it counts them.
+// as it counts them and the rest in segments of segmentBytes (0: in one piece).
 void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBytes,
-                 std::size_t firstSamples)
+                 std::size_t firstSamples, std::size_t segmentBytes)
 {
     ChannelStore store;
     NullHost host;
@@ -167,7 +167,7 @@ void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBy
         if (chunkBytes == 0)
             LoadChannelSet(store, host, 0, {file});
         else
-            ChannelLoader(chunkBytes, firstSamples).Load(store, host, 0, {file});
+            ChannelLoader(chunkBytes, firstSamples, segmentBytes).Load(store, host, 0, {file});
     } catch (const Exception& x) {
         error = x.what();
         errorLine = x.LineNumber();
@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(file);
     std::ofstream(file, std::ios::binary)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
-    CheckLoader(file, e, 0, 0);
-    CheckLoader(file, e, 64 + data[0] / 64 * 29, data[0] % 13 * 3);
+    CheckLoader(file, e, 0, 0, 0);
+    CheckLoader(file, e, 64 + data[0] / 64 * 29, data[0] % 13 * 3, data[0] % 5 * 97);
     return 0;
 }
