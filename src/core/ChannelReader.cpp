@@ -30,7 +30,10 @@ ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples,
 {
 }
 
-ChannelReader::~ChannelReader() = default;
+ChannelReader::~ChannelReader()
+{
+    StopHelpers();
+}
 
 void ChannelReader::Close() noexcept
 {

@@ -24,7 +24,7 @@ namespace orvalis {
 // kept. The file is read as it was at open: never past its size then, nor past a NUL.
 class ChannelReader {
 public:
-    static constexpr std::size_t kDefaultChunkBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
     // 8 MB of samples: files of up to about 28 MB of text are read once.
     static constexpr std::size_t kDefaultFirstSamples = std::size_t{4} << 20;
     // The second pass goes in segments of this much text, every other one converted
