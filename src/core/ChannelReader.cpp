@@ -169,12 +169,6 @@ std::size_t ChannelReader::ConvertFirst()
 {
     const std::uint64_t size = file_->Size();
     const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
-    // Most samples take six bytes or more with their break: the array is sized for
-    // that and grown while it fills. Without memory for it the file is only counted
-    // now, and converted in the second pass.
-    std::size_t limit = std::min(room, static_cast<std::size_t>(size / 6) + 1);
-    if (!FirstRoom(limit))
-        limit = 0;
     textBytes_ = size;
     whole_ = false;
     readTo_ = 0;
@@ -187,14 +181,8 @@ std::size_t ChannelReader::ConvertFirst()
         bool& on;
         ~FirstPass() { on = false; }
     } pass{firstPass_};
-    firstCount_ = Convert(first_.data(), limit);
-    while (fault_ == LineFault::None && firstCount_ == limit && limit < room) {
-        const std::size_t more = std::min(room, limit * 2);
-        if (!FirstRoom(more))
-            break;
-        firstCount_ += Convert(first_.data() + firstCount_, more - firstCount_);
-        limit = more;
-    }
+    // Without memory for them the lines not converted now are in the second pass.
+    const std::size_t limit = ConvertIntoFirst(size, room);
     if (fault_ != LineFault::None) {
         // Kept for ReadSamples to report in turn; the buffer is about to be reused.
         firstFault_ = fault_;
@@ -220,6 +208,27 @@ std::size_t ChannelReader::ConvertFirst()
     passEnd_ = textBytes_;
     segmented_ = segmentBytes_ > 0 && !ended_;
     return firstCount_ + judged + rest;
+}
+
+// Converts up to room lines of the next bytes of text into first_, which is sized for
+// lines of six bytes or more, as most samples take with their break, and grown while it
+// fills. Returns the room it had: fewer lines than that were all of the text, or up to
+// a bad line; as many mean that memory ran out or room was reached.
+std::size_t ChannelReader::ConvertIntoFirst(std::uint64_t bytes, std::size_t room)
+{
+    firstCount_ = 0;
+    std::size_t limit = std::min(room, static_cast<std::size_t>(bytes / 6) + 1);
+    if (!FirstRoom(limit))
+        return 0;
+    firstCount_ = Convert(first_.data(), limit);
+    while (fault_ == LineFault::None && firstCount_ == limit && limit < room) {
+        const std::size_t more = std::min(room, limit * 2);
+        if (!FirstRoom(more))
+            break;
+        firstCount_ += Convert(first_.data() + firstCount_, more - firstCount_);
+        limit = more;
+    }
+    return limit;
 }
 
 // Makes first_ hold at least samples, keeping what it holds; false without memory.
@@ -443,9 +452,9 @@ void ChannelReader::ConvertSegment(ChannelFile& file, const std::string& fileNam
     Reserve(chunk_);
     OwnSegment(begin, end);
     const auto room = static_cast<std::size_t>((end - begin) / 2 + 1);
-    if (!FirstRoom(room))
+    const std::size_t limit = ConvertIntoFirst(end - begin, room);
+    if (fault_ == LineFault::None && firstCount_ == limit && limit < room)
         throw EOutOfMemory();
-    firstCount_ = Convert(first_.data(), room);
     if (fault_ != LineFault::None) {
         firstFault_ = fault_;
         firstFaultLine_.assign(faultLine_);
