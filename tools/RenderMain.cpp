@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         return kSuccess;
     }
 
-    // The first drop's first channel is read on a second thread while Qt starts.
+    // The first drop's first channels are read on other threads while Qt starts.
     ChannelLoader loader;
     if (const std::optional<std::string> path = FirstDropPath(options))
         loader.Prepare(*path);
