@@ -139,23 +139,30 @@ TEST(ChannelReader, ReusesItsBufferFromFileToFile)
 // Growth after the count is not read; a file that shrinks after it is an error.
 TEST(ChannelReader, ReadsTheFileAsItWasWhenCounted)
 {
-    TempDir dir;
-    std::string text;
-    for (int i = 0; i < 100; ++i)
-        text += std::to_string(i) + "\r\n";
-    const std::string file = dir.Write("run0.txt", text);
-    // The first 10 lines are converted as they are counted, the rest read again.
-    ChannelReader reader(64, 10);
-    ASSERT_EQ(reader.Open(file), 100u);
-    std::ofstream(file, std::ios::app) << "7\r\n8\r\n";
-    std::vector<std::uint16_t> samples(100);
-    EXPECT_EQ(reader.ReadSamples(samples.data(), 100), 100u);
-    EXPECT_EQ(samples[99], 99);
+    // The first 10 lines are converted as they are counted, the rest read again, in one
+    // piece or in segments shared with helper threads.
+    for (std::size_t segment : {0u, 90u}) {
+        SCOPED_TRACE(::testing::Message() << "segment " << segment);
+        TempDir dir;
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += std::to_string(i) + "\r\n";
+        const std::string file = dir.Write("run0.txt", text);
+        ChannelReader reader(64, 10, segment);
+        ASSERT_EQ(reader.Open(file), 100u);
+        std::ofstream(file, std::ios::app) << "7\r\n8\r\n";
+        std::vector<std::uint16_t> samples(100);
+        EXPECT_EQ(reader.ReadSamples(samples.data(), 100), 100u);
+        EXPECT_EQ(samples[99], 99);
 
-    ASSERT_EQ(reader.Open(file), 102u);
-    std::filesystem::resize_file(file, 30);
-    EXPECT_EQ(ErrorOf([&] { reader.ReadSamples(samples.data(), 100); }),
-              "Cannot open file " + file);
+        for (std::uint64_t cut : {30u, 250u}) {
+            dir.Write("run0.txt", text + "7\r\n8\r\n");
+            ASSERT_EQ(reader.Open(file), 102u);
+            std::filesystem::resize_file(file, cut);
+            EXPECT_EQ(ErrorOf([&] { reader.ReadSamples(samples.data(), 100); }),
+                      "Cannot open file " + file);
+        }
+    }
 }
 
 #if defined(__linux__)
