@@ -182,7 +182,7 @@ std::size_t ChannelReader::ConvertFirst()
         ~FirstPass() { on = false; }
     } pass{firstPass_};
     // Without memory for them the lines not converted now are in the second pass.
-    const std::size_t limit = ConvertIntoFirst(size, room);
+    const std::size_t limit = ConvertIntoFirst(room);
     if (fault_ != LineFault::None) {
         // Kept for ReadSamples to report in turn; the buffer is about to be reused.
         firstFault_ = fault_;
@@ -210,40 +210,33 @@ std::size_t ChannelReader::ConvertFirst()
     return firstCount_ + judged + rest;
 }
 
-// Converts up to room lines of the next bytes of text into first_, which is sized for
-// lines of six bytes or more, as most samples take with their break, and grown while it
-// fills. Returns the room it had: fewer lines than that were all of the text, or up to
-// a bad line; as many mean that memory ran out or room was reached.
-std::size_t ChannelReader::ConvertIntoFirst(std::uint64_t bytes, std::size_t room)
+// Converts up to room lines of the next text into first_. Room for all of them is
+// reserved, which touches no memory; the array is grown, and so zeroed, a step at a
+// time just before the conversion writes it, while that step is in cache. Returns the
+// room it had: fewer lines than that were all of the text, or up to a bad line; as
+// many mean that room was reached (0: no memory for it).
+std::size_t ChannelReader::ConvertIntoFirst(std::size_t room)
 {
+    constexpr std::size_t kStep = std::size_t{32} << 10;
     firstCount_ = 0;
-    std::size_t limit = std::min(room, static_cast<std::size_t>(bytes / 6) + 1);
-    if (!FirstRoom(limit))
-        return 0;
-    firstCount_ = Convert(first_.data(), limit);
-    while (fault_ == LineFault::None && firstCount_ == limit && limit < room) {
-        const std::size_t more = std::min(room, limit * 2);
-        if (!FirstRoom(more))
+    first_.clear();
+    if (first_.capacity() < room) {
+        first_ = BigVector<std::uint16_t>();
+        try {
+            first_.reserve(room);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    while (first_.size() < room) {
+        const std::size_t step = std::min(kStep, room - first_.size());
+        first_.resize(first_.size() + step); // within the capacity: nothing moves
+        const std::size_t got = Convert(first_.data() + firstCount_, step);
+        firstCount_ += got;
+        if (got < step)
             break;
-        firstCount_ += Convert(first_.data() + firstCount_, more - firstCount_);
-        limit = more;
     }
-    return limit;
-}
-
-// Makes first_ hold at least samples, keeping what it holds; false without memory.
-bool ChannelReader::FirstRoom(std::size_t samples) noexcept
-{
-    if (first_.size() >= samples)
-        return true;
-    try {
-        if (firstCount_ == 0)
-            first_ = BigVector<std::uint16_t>(); // nothing to keep: no copy
-        first_.resize(samples);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return first_.size();
 }
 
 // Lines of the text from offset on, a chunk at a time, with a CR LF split between two
@@ -452,7 +445,7 @@ void ChannelReader::ConvertSegment(ChannelFile& file, const std::string& fileNam
     Reserve(chunk_);
     OwnSegment(begin, end);
     const auto room = static_cast<std::size_t>((end - begin) / 2 + 1);
-    const std::size_t limit = ConvertIntoFirst(end - begin, room);
+    const std::size_t limit = ConvertIntoFirst(room);
     if (fault_ == LineFault::None && firstCount_ == limit && limit < room)
         throw EOutOfMemory();
     if (fault_ != LineFault::None) {

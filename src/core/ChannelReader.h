@@ -84,8 +84,7 @@ private:
     void Reserve(std::size_t bytes);
     std::size_t ReadWhole(bool unsized);
     std::size_t ConvertFirst();
-    std::size_t ConvertIntoFirst(std::uint64_t bytes, std::size_t room);
-    bool FirstRoom(std::size_t samples) noexcept;
+    std::size_t ConvertIntoFirst(std::size_t room);
     std::size_t CountFrom(std::uint64_t offset, bool afterCr);
     std::size_t Convert(std::uint16_t* out, std::size_t max);
     void Refill();
