@@ -35,6 +35,7 @@ public:
 
     // chunkBytes (at least 64): the text read at a time; a longer line is judged in
     // pieces without being held. firstSamples: the most lines that Open converts.
+    // segmentBytes: the text of a segment of the second pass (0: no segments).
     explicit ChannelReader(std::size_t chunkBytes = kDefaultChunkBytes,
                            std::size_t firstSamples = kDefaultFirstSamples,
                            std::size_t segmentBytes = kDefaultSegmentBytes);
@@ -72,8 +73,8 @@ public:
     // Closes the file, once any helper thread has stopped; the buffers stay for the next.
     void Close() noexcept;
 
-    // Makes an Open running on another thread give up soon with EFOpenError; the next
-    // Open clears it.
+    // Makes an Open or a segment's conversion running on another thread give up soon
+    // with EFOpenError; the next Open clears it.
     void Cancel() noexcept { cancelled_ = true; }
 
     // Exchanges the files and what was read of them; each keeps its helpers, which are
