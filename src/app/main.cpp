@@ -27,17 +27,18 @@ int main(int argc, char** argv)
         return 0;
     }
     // The first channels of the first file named are read while the window is built.
-    auto loader = std::make_unique<orvalis::ChannelLoader>();
-    const std::optional<std::string> firstDrop = orvalis::FirstDropPath(commandLine);
-    if (firstDrop)
+    std::unique_ptr<orvalis::ChannelLoader> loader;
+    if (const std::optional<std::string> firstDrop = orvalis::FirstDropPath(commandLine)) {
+        loader = std::make_unique<orvalis::ChannelLoader>();
         loader->Prepare(*firstDrop);
+    }
     // The command line is ours alone: Qt must not take a PATH for one of its options.
     int qtArgc = 1;
     orvalis::Application app(qtArgc, argv);
     // Declared before the window, so released after it.
     orvalis::ChannelStore store;
     orvalis::TMainForm MainForm(store);
-    if (firstDrop)
+    if (loader)
         MainForm.UsePreparedLoader(std::move(loader));
     orvalis::WindowActions actions(MainForm, store);
     orvalis::Application::CloseOnTerminationSignal(MainForm);

@@ -45,6 +45,16 @@ void FinishScan(TScanData& scan) noexcept
     scan.DataSpan = static_cast<std::uint16_t>(scan.DataSpan - scan.Baseline);
 }
 
+// Fills scan with got samples, its DataSpan holding their maximum until FinishScan.
+MinMax FillScan(TScanData& scan, const std::uint16_t* samples, std::size_t got) noexcept
+{
+    std::memcpy(scan.Values.data(), samples, got * sizeof(std::uint16_t));
+    const MinMax bounds = SampleBounds(samples, got);
+    scan.Baseline = bounds.min;
+    scan.DataSpan = bounds.max;
+    return bounds;
+}
+
 // line: 0-based index of the bad line in fileName.
 [[noreturn]] void RaiseLineFault(const ChannelReader& reader, const std::string& fileName,
                                  std::size_t line)
@@ -95,11 +105,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
         if (got > 0) {
             if (k > 0)
                 FinishScan(entry.Scans[k - 1]);
-            TScanData& scan = entry.Scans[k];
-            std::memcpy(scan.Values.data(), samples + first, got * sizeof(std::uint16_t));
-            const MinMax bounds = SampleBounds(samples + first, got);
-            scan.Baseline = bounds.min;
-            scan.DataSpan = bounds.max;
+            const MinMax bounds = FillScan(entry.Scans[k], samples + first, got);
             minimum = std::min<std::int32_t>(minimum, bounds.min);
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }
@@ -155,11 +161,8 @@ ConvertedChannel ConvertAhead(ChannelReader& reader)
     for (std::size_t k = 0; k < c.Scans.size(); ++k) {
         const std::size_t first = k * kScanLength;
         const std::size_t got = std::min<std::size_t>(kScanLength, count - first);
-        TScanData& scan = c.Scans[k];
-        std::memcpy(scan.Values.data(), c.Samples.data() + first, got * sizeof(std::uint16_t));
-        const MinMax bounds = SampleBounds(c.Samples.data() + first, got);
-        scan.Baseline = bounds.min;
-        scan.DataSpan = static_cast<std::uint16_t>(bounds.max - bounds.min);
+        const MinMax bounds = FillScan(c.Scans[k], c.Samples.data() + first, got);
+        FinishScan(c.Scans[k]);
         all.min = std::min(all.min, bounds.min);
         all.max = std::max(all.max, bounds.max);
     }
@@ -246,7 +249,6 @@ void ChannelLoader::KeepAhead(const SeriesName& series, std::int64_t from)
         if (idle == ahead_.end())
             return;
         Ahead& ahead = *idle;
-        ahead.converted = ConvertedChannel();
         try {
             ahead.task = std::async(std::launch::async, [&ahead, name] {
                 const std::size_t count = ahead.reader.Open(name);

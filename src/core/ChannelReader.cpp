@@ -169,13 +169,8 @@ std::size_t ChannelReader::ConvertFirst()
 {
     const std::uint64_t size = file_->Size();
     const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
-    textBytes_ = size;
     whole_ = false;
-    readTo_ = 0;
-    begin_ = complete_ = length_ = 0;
-    skipLf_ = false;
-    ended_ = false;
-    cursor_ = SampleCursor(std::string_view());
+    OwnSegment(0, size);
     firstPass_ = true;
     struct FirstPass {
         bool& on;
@@ -183,15 +178,8 @@ std::size_t ChannelReader::ConvertFirst()
     } pass{firstPass_};
     // Without memory for them the lines not converted now are in the second pass.
     const std::size_t limit = ConvertIntoFirst(room);
-    if (fault_ != LineFault::None) {
-        // Kept for ReadSamples to report in turn; the buffer is about to be reused.
-        firstFault_ = fault_;
-        firstFaultLine_.assign(faultLine_);
-        fault_ = LineFault::None;
-        faultLine_ = {};
-    } else if (firstCount_ < limit) {
+    if (firstFault_ == LineFault::None && firstCount_ < limit)
         return firstCount_; // the text ended
-    }
     // A long line already judged is a line of its own; a bad line the cursor stopped on
     // is counted with the rest.
     const std::size_t judged = longLineDone_ ? 1 : 0;
@@ -236,7 +224,25 @@ std::size_t ChannelReader::ConvertIntoFirst(std::size_t room)
         if (got < step)
             break;
     }
+    if (fault_ != LineFault::None) {
+        // Kept to be reported in turn, once the lines before it are handed out; the
+        // buffer it points into is about to be reused.
+        firstFault_ = fault_;
+        firstFaultLine_.assign(faultLine_);
+        fault_ = LineFault::None;
+        faultLine_ = {};
+    }
     return first_.size();
+}
+
+// Hands out up to max of the lines converted into first_.
+std::size_t ChannelReader::GiveFirst(std::uint16_t* out, std::size_t max) noexcept
+{
+    const std::size_t n = std::min(max, firstCount_ - firstGiven_);
+    if (n > 0)
+        std::memcpy(out, first_.data() + firstGiven_, n * sizeof(std::uint16_t));
+    firstGiven_ += n;
+    return n;
 }
 
 // Lines of the text from offset on, a chunk at a time, with a CR LF split between two
@@ -279,11 +285,7 @@ std::size_t ChannelReader::CountFrom(std::uint64_t offset, bool afterCr)
 
 std::size_t ChannelReader::ReadSamples(std::uint16_t* out, std::size_t max)
 {
-    std::size_t n = std::min(max, firstCount_ - firstGiven_);
-    if (n > 0) {
-        std::memcpy(out, first_.data() + firstGiven_, n * sizeof(std::uint16_t));
-        firstGiven_ += n;
-    }
+    std::size_t n = GiveFirst(out, max);
     if (n < max) {
         if (firstFault_ != LineFault::None) {
             fault_ = firstFault_;
@@ -308,11 +310,7 @@ std::size_t ChannelReader::SecondPass(std::uint16_t* out, std::size_t max)
     while (n < max) {
         if (serving_ >= 0) {
             ChannelReader& helper = *helpers_[static_cast<std::size_t>(serving_)].reader;
-            const std::size_t take = std::min(max - n, helper.firstCount_ - helper.firstGiven_);
-            std::memcpy(out + n, helper.first_.data() + helper.firstGiven_,
-                        take * sizeof(std::uint16_t));
-            helper.firstGiven_ += take;
-            n += take;
+            n += helper.GiveFirst(out + n, max - n);
             if (helper.firstGiven_ < helper.firstCount_)
                 break;
             if (helper.firstFault_ != LineFault::None) {
@@ -446,12 +444,8 @@ void ChannelReader::ConvertSegment(ChannelFile& file, const std::string& fileNam
     OwnSegment(begin, end);
     const auto room = static_cast<std::size_t>((end - begin) / 2 + 1);
     const std::size_t limit = ConvertIntoFirst(room);
-    if (fault_ == LineFault::None && firstCount_ == limit && limit < room)
+    if (firstFault_ == LineFault::None && firstCount_ == limit && limit < room)
         throw EOutOfMemory();
-    if (fault_ != LineFault::None) {
-        firstFault_ = fault_;
-        firstFaultLine_.assign(faultLine_);
-    }
 }
 
 BigVector<std::uint16_t> ChannelReader::TakeSamples() noexcept

@@ -86,6 +86,7 @@ private:
     std::size_t ReadWhole(bool unsized);
     std::size_t ConvertFirst();
     std::size_t ConvertIntoFirst(std::size_t room);
+    std::size_t GiveFirst(std::uint16_t* out, std::size_t max) noexcept;
     std::size_t CountFrom(std::uint64_t offset, bool afterCr);
     std::size_t Convert(std::uint16_t* out, std::size_t max);
     void Refill();

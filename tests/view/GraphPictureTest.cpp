@@ -77,6 +77,17 @@ std::string FirstDifference(const QImage& expected, const QImage& actual)
     return "";
 }
 
+// A file "graph.png" in folder holding kOldPicture; its path.
+constexpr const char* kOldPicture = "old picture";
+QString WriteOldPicture(const QTemporaryDir& folder)
+{
+    const QString path = QDir(folder.path()).filePath("graph.png");
+    QFile old(path);
+    EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(kOldPicture);
+    return path;
+}
+
 QStringList Entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
@@ -139,11 +150,7 @@ INSTANTIATE_TEST_SUITE_P(GraphPicture, GraphPictureBands, testing::ValuesIn(kBan
 TEST(GraphPicture, ReplacesAnExistingFileKeepingItsPermissions)
 {
     QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("graph.png");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old picture");
-    old.close();
+    const QString path = WriteOldPicture(folder);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0640), 0);
 
     const ChannelStore store = MixedStore();
@@ -246,11 +253,7 @@ TEST(GraphPicture, WriteErrorWhileEncodingLeavesNoFile)
 TEST(GraphPicture, PainterErrorPassesThroughAndKeepsTheOldFile)
 {
     QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("graph.png");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old picture");
-    old.close();
+    const QString path = WriteOldPicture(folder);
 
     ChannelStore store = MixedStore();
     store.MaxSpan = 1 << 30; // the third strip's top overflows
@@ -260,8 +263,9 @@ TEST(GraphPicture, PainterErrorPassesThroughAndKeepsTheOldFile)
     } catch (const EIntOverflow& e) {
         EXPECT_STREQ(e.what(), "Integer overflow");
     }
+    QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), "old picture");
+    EXPECT_EQ(old.readAll(), kOldPicture);
     EXPECT_EQ(Entries(folder.path()), QStringList{"graph.png"});
 }
 
