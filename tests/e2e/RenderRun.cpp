@@ -51,7 +51,7 @@ RenderRun RunRender(const QStringList& args, std::uint64_t addressSpaceLimit)
         ADD_FAILURE() << "cannot start " << ORVALIS_RENDER_PATH;
         return run;
     }
-    if (!process.waitForFinished(60'000)) {
+    if (!process.waitForFinished(kHangGuardMs)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "orvalis-render " << args.join(u' ').toStdString() << " did not end";

@@ -37,7 +37,7 @@ ViewerRun RunViewer(const QStringList& args)
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ORVALIS_VIEWER_PATH), args);
     ViewerRun run;
-    if (!process.waitForFinished(60'000)) {
+    if (!process.waitForFinished(kHangGuardMs)) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "orvalis " << args.join(u' ').toStdString() << " did not end";
