@@ -36,11 +36,10 @@ const ChannelStore& Store(int span)
             c.Samples.resize(kScans * kScanLength);
             c.Scans.resize(kScans);
             for (int k = 0; k < kScans; ++k) {
-                TScanData& s = c.Scans[k];
+                ScanRecord& s = c.Scans.Record(k);
                 for (int i = 0; i < kScanLength; ++i) {
                     const long wave = (long(i) * (k + 3) * 97 + n * 131) % (span + 1);
                     const auto v = static_cast<std::uint16_t>(i == 0 ? 0 : i == 1 ? span : wave);
-                    s.Values[i] = v;
                     c.Samples[k * kScanLength + i] = v;
                 }
                 s.Baseline = 0;

@@ -39,9 +39,8 @@ const ChannelStore& Store(int channels)
         for (int i = 0; i < kScanLength; ++i) {
             const auto v = static_cast<std::uint16_t>((i * 65535 + 127) / 255);
             c.Samples[i] = v;
-            c.Scans[0].Values[i] = v;
         }
-        c.Scans[0].DataSpan = 65535;
+        c.Scans.Record(0).DataSpan = 65535;
         c.Span = 65535;
         store.GraphData[0].push_back(std::move(c));
     }

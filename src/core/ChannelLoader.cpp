@@ -6,7 +6,6 @@
 #include "SeriesNames.h"
 
 #include <algorithm>
-#include <cstring>
 #include <future>
 #include <limits>
 #include <new>
@@ -40,15 +39,15 @@ MinMax SampleBounds(const std::uint16_t* samples, std::size_t count) noexcept
 }
 
 // While a scan is being filled its DataSpan holds its largest sample.
-void FinishScan(TScanData& scan) noexcept
+void FinishScan(ScanRecord& scan) noexcept
 {
     scan.DataSpan = static_cast<std::uint16_t>(scan.DataSpan - scan.Baseline);
 }
 
-// Fills scan with got samples, its DataSpan holding their maximum until FinishScan.
-MinMax FillScan(TScanData& scan, const std::uint16_t* samples, std::size_t got) noexcept
+// The record of a scan of got samples, its DataSpan holding their maximum until
+// FinishScan.
+MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got) noexcept
 {
-    std::memcpy(scan.Values.data(), samples, got * sizeof(std::uint16_t));
     const MinMax bounds = SampleBounds(samples, got);
     scan.Baseline = bounds.min;
     scan.DataSpan = bounds.max;
@@ -93,6 +92,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
 
     TGraphData& entry = list[n];
     entry.Scans.resize((count + kScanLength - 1) / kScanLength);
+    entry.Scans.FollowSamples();
 
     // Scan by scan rather than line by line; the state at a bad line is the same:
     // earlier scans finished, the current one holding its running maximum, and a scan
@@ -104,8 +104,8 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
         const std::size_t got = reader.ReadSamples(samples + first, wanted);
         if (got > 0) {
             if (k > 0)
-                FinishScan(entry.Scans[k - 1]);
-            const MinMax bounds = FillScan(entry.Scans[k], samples + first, got);
+                FinishScan(entry.Scans.Record(k - 1));
+            const MinMax bounds = FillScan(entry.Scans.Record(k), samples + first, got);
             minimum = std::min<std::int32_t>(minimum, bounds.min);
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }
@@ -121,7 +121,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     }
     entry.Baseline = static_cast<std::uint16_t>(minimum);
     entry.Span = static_cast<std::uint16_t>(maximum - minimum);
-    FinishScan(entry.Scans.back());
+    FinishScan(entry.Scans.Record(entry.Scans.size() - 1));
 }
 
 // Channel n as LoadChannel leaves it, from arrays converted ahead: the host sees the
@@ -135,9 +135,11 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     list.resize(static_cast<std::size_t>(n) + 1);
     TGraphData& entry = list[n];
     entry.FileName = ExtractFileName(fileName);
-    entry.Samples.swap(converted.Samples);
+    // The scans the host may see next are the earlier ones: they keep their values.
+    entry.Scans.KeepValues(std::move(entry.Samples));
+    entry.Samples = std::move(converted.Samples);
     host.SetScanMax(ScanMaxFor(entry.Samples.size()));
-    entry.Scans.swap(converted.Scans);
+    entry.Scans.Assign(std::move(converted.Scans));
     entry.Baseline = converted.Minimum;
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
 }

@@ -32,7 +32,7 @@ public:
 // moves the arrays into the store.
 struct ConvertedChannel {
     BigVector<std::uint16_t> Samples; // empty: nothing converted ahead
-    BigVector<TScanData> Scans;
+    BigVector<ScanRecord> Scans;
     std::uint16_t Minimum = 0;
     std::uint16_t Maximum = 0;
 };

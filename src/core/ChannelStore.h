@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BigBlockAllocator.h"
+#include "ScanList.h"
 
 #include <array>
 #include <cstdint>
@@ -9,27 +9,22 @@
 
 namespace orvalis {
 
-constexpr int kScanLength = 256; // samples per scan
-constexpr int kRangeCount = 3;   // "Range A", "Range B", "Mixed Range"
-
-// The store's large arrays: backed by huge pages, reused across drops.
-template <class T>
-using BigVector = std::vector<T, BigBlockAllocator<T>>;
-
-// One scan: 256 consecutive samples of a channel with their own minimum and span.
-struct TScanData {
-    std::uint16_t Baseline = 0; // smallest sample of the scan
-    std::uint16_t DataSpan = 0; // largest minus smallest (the running maximum while filling)
-    std::array<std::uint16_t, kScanLength> Values{}; // position p = sample 256*k + p
-};
+constexpr int kRangeCount = 3; // "Range A", "Range B", "Mixed Range"
 
 // One loaded channel: the content of one channel file.
 struct TGraphData {
     std::uint16_t Baseline = 0;       // smallest sample of the channel
     std::uint16_t Span = 0;           // largest minus smallest
     BigVector<std::uint16_t> Samples; // every sample, in line order
-    BigVector<TScanData> Scans;       // one per started block of 256 samples
+    ScanList Scans{Samples};          // one per started block of 256 samples
     std::string FileName;             // name with extension, without folder
+
+    TGraphData() = default;
+    // Copies and moves keep each channel's scans reading its own samples.
+    TGraphData(const TGraphData& other);
+    TGraphData(TGraphData&& other) noexcept;
+    TGraphData& operator=(const TGraphData& other);
+    TGraphData& operator=(TGraphData&& other) noexcept;
 };
 
 using TGraphList = std::vector<TGraphData>;

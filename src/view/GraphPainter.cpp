@@ -79,12 +79,13 @@ void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan,
               const IntRect& band)
 {
     const std::int32_t first = CheckedMul(scan, kScanLength);
-    const bool holds = HoldsScan(channel, scan);
+    // The record is never read unless the channel holds it, a value only where it is data.
+    if (!HoldsScan(channel, scan))
+        return;
+    const TScanData record = channel.Scans[static_cast<std::size_t>(scan)];
     for (std::int32_t i = 0; i < kScanLength; ++i) {
-        // The record is never read unless the channel holds it and sample i is data.
-        if (!(first + i < static_cast<std::int64_t>(channel.Samples.size())) || !holds)
+        if (!(first + i < static_cast<std::int64_t>(channel.Samples.size())))
             continue;
-        const TScanData& record = channel.Scans[static_cast<std::size_t>(scan)];
         const std::int32_t v = record.Values[static_cast<std::size_t>(i)];
         const std::int32_t y = (record.DataSpan - 1) - (v - record.Baseline) + B;
         // A whole-number point touches only its own pixel: rows not shown can be skipped.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -68,9 +69,9 @@ TEST(BigBlocks, KeptBlocksStayWithinTheirBudget)
 {
     ReleaseKeptBigBlocks();
     {
-        std::vector<BigVector<TScanData>> store(12);
-        for (auto& scans : store)
-            scans.resize(10'000); // about 5 MB each, 60 MB in all
+        std::vector<BigVector<std::array<std::uint16_t, 256>>> store(12);
+        for (auto& blocks : store)
+            blocks.resize(10'000); // about 5 MB each, 60 MB in all
     }
     EXPECT_GT(KeptBigBlockBytes(), 0u);
     EXPECT_LE(KeptBigBlockBytes(), std::size_t{32} << 20);

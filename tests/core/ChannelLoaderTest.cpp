@@ -172,8 +172,9 @@ TEST(LoadChannelSet, SecondDropReplacesALongerRange)
               (std::vector<std::string>{"new0.txt", "new1.txt", "new2.txt"}));
     for (std::size_t n = 0; n < 3; ++n)
         ExpectComplete(store.GraphData[0][n], fresh[n]);
-    // Entry 0 is reused: its scan keeps the earlier load's values past the new samples.
-    EXPECT_EQ(store.GraphData[0][0].Scans[0].Values[2], 2);
+    // Entry 0 is reused, but its scan holds only the new samples: past them it reads 0,
+    // nothing of the earlier load.
+    EXPECT_EQ(store.GraphData[0][0].Scans[0].Values[2], 0);
     EXPECT_EQ(store.GraphData[0][2].Scans[0].Values[1], 0);
 }
 

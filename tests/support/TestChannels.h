@@ -18,13 +18,12 @@ inline TGraphData Channel(const std::string& fileName, const std::vector<std::ui
     c.Samples.assign(samples.begin(), samples.end());
     c.Scans.resize((samples.size() + kScanLength - 1) / kScanLength);
     for (std::size_t k = 0; k < c.Scans.size(); ++k) {
-        TScanData& s = c.Scans[k];
+        ScanRecord& s = c.Scans.Record(k);
         const std::size_t first = k * kScanLength;
         const std::size_t last = std::min(samples.size(), first + kScanLength);
         const auto [lo, hi] = std::minmax_element(samples.begin() + first, samples.begin() + last);
         s.Baseline = *lo;
         s.DataSpan = static_cast<std::uint16_t>(*hi - *lo);
-        std::copy(samples.begin() + first, samples.begin() + last, s.Values.begin());
     }
     const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
     c.Baseline = *lo;

@@ -1,0 +1,44 @@
+#include "ChannelStore.h"
+
+#include <utility>
+
+namespace orvalis {
+
+TGraphData::TGraphData(const TGraphData& other)
+    : Baseline(other.Baseline)
+    , Span(other.Span)
+    , Samples(other.Samples)
+    , FileName(other.FileName)
+{
+    Scans.CopyFrom(other.Scans);
+}
+
+TGraphData::TGraphData(TGraphData&& other) noexcept
+    : Baseline(other.Baseline)
+    , Span(other.Span)
+    , Samples(std::move(other.Samples))
+    , FileName(std::move(other.FileName))
+{
+    Scans.MoveFrom(other.Scans);
+}
+
+TGraphData& TGraphData::operator=(const TGraphData& other)
+{
+    if (this != &other)
+        *this = TGraphData(other);
+    return *this;
+}
+
+TGraphData& TGraphData::operator=(TGraphData&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Baseline = other.Baseline;
+    Span = other.Span;
+    Samples = std::move(other.Samples);
+    Scans.MoveFrom(other.Scans);
+    FileName = std::move(other.FileName);
+    return *this;
+}
+
+} // namespace orvalis
