@@ -6,6 +6,8 @@
 #include "SeriesNames.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <limits>
 #include <new>
@@ -69,9 +71,26 @@ MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got)
     throw error;
 }
 
+// Scans converted between two pulses of the host.
+constexpr std::size_t kScansPerPulse = 64;
+
+// The pulse of a load in its turn: the share of the file's lines converted; true
+// cancels.
+using ConvertPulse = std::function<bool(double share)>;
+
+[[noreturn]] void RaiseCancelled(const std::string& fileName, std::int64_t lineNumber)
+{
+    ELoadCancelled error;
+    error.SetLocation(fileName, lineNumber);
+    throw error;
+}
+
 // Steps 3d to 3m for channel n, whose file is open in reader with count lines.
+// Samples are sized by resize (see ChannelLoader::ResizeSamples).
 void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex, std::int32_t n,
-                 const std::string& fileName, ChannelReader& reader, std::size_t count)
+                 const std::string& fileName, ChannelReader& reader, std::size_t count,
+                 const std::function<void(BigVector<std::uint16_t>&, std::size_t)>& resize,
+                 const ConvertPulse& pulse)
 {
     if (rangeIndex < 0 || rangeIndex >= kRangeCount)
         throw ERangeError();
@@ -84,7 +103,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
     std::int32_t maximum = 0;
 
-    list[n].Samples.resize(count);
+    resize(list[n].Samples, count);
 
     // May repaint at once: the painter then sees the entry with its new FileName and
     // Samples but with Scans, Baseline and Span not rebuilt yet.
@@ -100,6 +119,10 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     std::uint16_t* const samples = entry.Samples.data();
     for (std::size_t k = 0; k < entry.Scans.size(); ++k) {
         const std::size_t first = k * kScanLength;
+        // Cancelled, the load ends as a bad line here would end it.
+        if (k % kScansPerPulse == kScansPerPulse - 1 &&
+            pulse(static_cast<double>(first) / static_cast<double>(count)))
+            RaiseCancelled(fileName, static_cast<std::int64_t>(first) + 1);
         const std::size_t wanted = std::min<std::size_t>(kScanLength, count - first);
         const std::size_t got = reader.ReadSamples(samples + first, wanted);
         if (got > 0) {
@@ -171,6 +194,19 @@ ConvertedChannel ConvertAhead(ChannelReader& reader)
     c.Minimum = all.min;
     c.Maximum = all.max;
     return c;
+}
+
+// The bytes of the series' files, for the share of a load that is done.
+std::uint64_t SeriesBytes(const SeriesName& series)
+{
+    std::uint64_t bytes = 0;
+    for (std::int32_t n = 0; n < std::numeric_limits<std::int32_t>::max(); ++n) {
+        const std::string name = ChannelFileName(series, n);
+        if (!FileExists(name))
+            break;
+        bytes += FileSize(name);
+    }
+    return bytes;
 }
 
 // After the last channel: MaxSpan and the height over all three ranges.
@@ -274,6 +310,12 @@ bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
     });
     if (found == ahead_.end())
         return false;
+    while (found->task.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        if (PulseOpening(found->reader)) {
+            Stop(*found);
+            throw ELoadCancelled();
+        }
+    }
     try {
         count = found->task.get();
     } catch (const std::exception&) {
@@ -283,6 +325,47 @@ bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
     converted = std::move(found->converted);
     found->converted = ConvertedChannel();
     return true;
+}
+
+bool ChannelLoader::Pulse(double fileShare)
+{
+    if (!host_)
+        return false;
+    const double share = std::clamp(fileShare, 0.0, 1.0);
+    progress_.fileName = turnName_;
+    progress_.doneBytes = std::min(
+        progress_.seriesBytes,
+        loadedBytes_ + static_cast<std::uint64_t>(static_cast<double>(turnBytes_) * share));
+    if (host_->LoadPulse(progress_))
+        cancelAsked_ = true;
+    return cancelAsked_;
+}
+
+// Reading a file counts as its first half, converting it in turn as the second (done
+// at once when it was converted as it was read).
+bool ChannelLoader::PulseOpening(const ChannelReader& reader)
+{
+    const std::uint64_t size = reader.SizeAtOpen();
+    const double read =
+        size == 0 ? 0.0 : static_cast<double>(reader.BytesOpened()) / static_cast<double>(size);
+    return Pulse(read / 2);
+}
+
+// Zeroing hundreds of MB of fresh memory takes a while: the samples grow a step at a
+// time, with a pulse between steps, which cannot cancel here (no failure stands
+// between the steps) but is remembered for the next place that can.
+void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t count)
+{
+    constexpr std::size_t kStep = std::size_t{8} << 20;
+    if (count <= samples.size() + kStep) {
+        samples.resize(count);
+        return;
+    }
+    samples.reserve(count);
+    while (samples.size() < count) {
+        samples.resize(std::min(count, samples.size() + kStep));
+        Pulse(0.5);
+    }
 }
 
 void ChannelLoader::Prepare(const std::string& dropFile)
@@ -300,12 +383,31 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
     } stop{*this};
     if (dropFiles.empty())
         throw EListError(0);
+    struct Unhost {
+        ChannelLoader& loader;
+        ~Unhost() { loader.host_ = nullptr; }
+    } unhost{*this};
+    host_ = &host;
+    cancelAsked_ = false;
+    loadedBytes_ = 0;
+    reader_.SetPulse([this] { return PulseOpening(reader_); });
+    const auto resize = [this](BigVector<std::uint16_t>& samples, std::size_t count) {
+        ResizeSamples(samples, count);
+    };
+    const ConvertPulse pulse = [this](double share) { return Pulse(0.5 + share / 2); };
     try {
         const SeriesName series = SplitSeriesName(dropFiles[0]);
+        progress_ = LoadProgress();
+        progress_.seriesBytes = SeriesBytes(series);
         for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
             const std::string fileName = ChannelFileName(series, n);
             if (!FileExists(fileName))
                 break;
+            turnName_ = fileName;
+            turnBytes_ = FileSize(fileName);
+            progress_.channel = n;
+            if (cancelAsked_)
+                throw ELoadCancelled();
             std::size_t count = 0;
             ConvertedChannel converted;
             const bool opened = TakeAhead(fileName, count, converted);
@@ -317,10 +419,17 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
             if (!converted.Samples.empty())
                 MoveChannel(store, host, rangeIndex, n, fileName, converted);
             else
-                LoadChannel(store, host, rangeIndex, n, fileName, reader_, count);
+                LoadChannel(store, host, rangeIndex, n, fileName, reader_, count, resize, pulse);
             reader_.Close();
+            loadedBytes_ += turnBytes_;
         }
         StopAll(); // a thread may be on a channel after a missing one
+    } catch (ELoadCancelled& cancelled) {
+        // Cancelled while the file was read: no line of it has reached the store.
+        if (cancelled.FileName().empty())
+            cancelled.SetLocation(turnName_, 0);
+        reader_.Close();
+        throw;
     } catch (const std::bad_alloc&) {
         reader_.Close();
         throw EOutOfMemory();

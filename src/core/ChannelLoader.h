@@ -8,9 +8,18 @@
 #include <cstdint>
 #include <future>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalis {
+
+// Where a load stands, for a display of its progress.
+struct LoadProgress {
+    std::string_view fileName;     // the file in its turn, as the loader names it
+    std::int32_t channel = 0;      // its channel number
+    std::uint64_t doneBytes = 0;   // of seriesBytes: files loaded, and a share of this one
+    std::uint64_t seriesBytes = 0; // every file of the series, as the load began
+};
 
 // What the loader needs of the window (or of a headless stand-in for it).
 class LoaderHost {
@@ -26,6 +35,16 @@ public:
     // Rows of the label band that the painter adds to every strip, so that the height
     // covers the last strip whole; 0 for a host that paints no strips.
     virtual std::int32_t LabelBandHeight() { return 0; }
+    // Called on the loading thread every few milliseconds while a load runs (between
+    // blocks of text, while it waits for a thread): the host may serve its paint events
+    // here, but must not change the store or start another load. True asks to cancel:
+    // the load then fails with ELoadCancelled at the next place where a failure may
+    // stand, a line of the file in its turn or before that file's entry is touched.
+    virtual bool LoadPulse(const LoadProgress& progress)
+    {
+        (void)progress;
+        return false;
+    }
 };
 
 // A channel converted whole ahead of its turn, with its scans built: its turn only
@@ -75,11 +94,24 @@ private:
 
     void KeepAhead(const SeriesName& series, std::int64_t from);
     bool TakeAhead(const std::string& fileName, std::size_t& count, ConvertedChannel& converted);
+    // The host's pulse, with fileShare (0..1) of the file in its turn done; once it has
+    // asked to cancel, true from then on.
+    bool Pulse(double fileShare);
+    bool PulseOpening(const ChannelReader& reader);
+    void ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t count);
     static void Stop(Ahead& ahead) noexcept;
     void StopAll() noexcept;
 
     ChannelReader reader_;
     std::array<Ahead, kAhead> ahead_;
+
+    // The load that runs: its host, and where it stands.
+    LoaderHost* host_ = nullptr;
+    std::string turnName_;
+    LoadProgress progress_;
+    std::uint64_t loadedBytes_ = 0; // of the files already in the store
+    std::uint64_t turnBytes_ = 0;   // of the file in its turn
+    bool cancelAsked_ = false;
 };
 
 // Loads every channel of the series that dropFiles[0] belongs to into range
@@ -89,7 +121,8 @@ private:
 // Errors (their exact texts): "List index out of bounds (0)" for an empty list;
 // "Cannot open file <name>"; "'<line>' is not a valid integer value";
 // "Range check error" (value outside 0..65535, empty file, bad range index);
-// "Integer overflow" (height); "Out of memory". Nothing is rolled back: the range
+// "Integer overflow" (height); "Out of memory"; "Loading cancelled" when the host's
+// LoadPulse asked for it. Nothing is rolled back: the range
 // ends with the entry that failed, and MaxSpan and the height keep their values.
 void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                     const std::vector<std::string>& dropFiles);

@@ -108,6 +108,12 @@ void swap(ChannelReader& a, ChannelReader& b) noexcept
     swap(a.longHead_, b.longHead_);
     swap(a.fault_, b.fault_);
     swap(a.faultLine_, b.faultLine_);
+    const std::uint64_t opened = a.opened_;
+    a.opened_.store(b.opened_);
+    b.opened_.store(opened);
+    const std::uint64_t size = a.size_;
+    a.size_.store(b.size_);
+    b.size_.store(size);
 }
 
 std::size_t ChannelReader::Open(const std::string& fileName)
@@ -120,10 +126,13 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     firstCount_ = firstGiven_ = 0;
     longLine_ = longLineDone_ = false;
     fileName_ = fileName;
+    opened_ = 0;
+    size_ = 0;
     file_ = std::make_unique<ChannelFile>(fileName);
     source_ = file_.get();
     Reserve(chunk_);
     const std::uint64_t size = file_->Size();
+    size_ = size;
     const std::size_t lines = size == 0 || size <= chunk_ ? ReadWhole(size == 0) : ConvertFirst();
     linesLeft_ = lines;
     return lines;
@@ -156,6 +165,7 @@ std::size_t ChannelReader::ReadWhole(bool unsized)
         CountLines(text, used, lines);
     }
     textBytes_ = used;
+    opened_ = used;
     whole_ = true;
     ended_ = true;
     cursor_ = SampleCursor(std::string_view(text, used));
@@ -256,6 +266,7 @@ std::size_t ChannelReader::CountFrom(std::uint64_t offset, bool afterCr)
     while (offset < textBytes_) {
         if (cancelled_)
             throw EFOpenError(fileName_);
+        Opened(offset);
         std::size_t got = source_->ReadAt(
             offset, text,
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, textBytes_ - offset)));
@@ -280,6 +291,7 @@ std::size_t ChannelReader::CountFrom(std::uint64_t offset, bool afterCr)
             break;
     }
     textBytes_ = offset;
+    opened_.store(offset, std::memory_order_relaxed);
     return breaks + (offset > start && !IsBreak(last));
 }
 
@@ -510,9 +522,18 @@ bool ChannelReader::ReadMore()
         }
         length_ += got;
         readTo_ += got;
+        if (firstPass_)
+            Opened(readTo_);
     }
     std::memset(buffer_.get() + length_, 0, kPad);
     return readTo_ < textBytes_;
+}
+
+void ChannelReader::Opened(std::uint64_t bytes)
+{
+    opened_.store(bytes, std::memory_order_relaxed);
+    if (pulse_ && pulse_())
+        throw ELoadCancelled();
 }
 
 void ChannelReader::FeedLongLine(std::string_view piece)

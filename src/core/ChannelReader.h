@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -77,6 +78,13 @@ public:
     // with EFOpenError; the next Open clears it.
     void Cancel() noexcept { cancelled_ = true; }
 
+    // Called on the thread that opens, between chunks while Open reads the file (every
+    // 256 KiB at most): true ends the Open with ELoadCancelled. Stays with this reader.
+    void SetPulse(std::function<bool()> pulse) { pulse_ = std::move(pulse); }
+    // How far Open has read the file: bytes, of SizeAtOpen(). Any thread may ask.
+    std::uint64_t BytesOpened() const noexcept { return opened_.load(std::memory_order_relaxed); }
+    std::uint64_t SizeAtOpen() const noexcept { return size_.load(std::memory_order_relaxed); }
+
     // Exchanges the files and what was read of them; each keeps its helpers, which are
     // idle between files.
     friend void swap(ChannelReader& a, ChannelReader& b) noexcept;
@@ -108,6 +116,7 @@ private:
     void StopHelpers() noexcept;
     bool ReadMore();
     void FeedLongLine(std::string_view piece);
+    void Opened(std::uint64_t bytes);
 
     std::size_t chunk_;
     std::unique_ptr<char[]> buffer_;
@@ -161,6 +170,9 @@ private:
     LineFault fault_ = LineFault::None;
     std::string_view faultLine_;
     std::atomic<bool> cancelled_{false};
+    std::function<bool()> pulse_;
+    std::atomic<std::uint64_t> opened_{0};
+    std::atomic<std::uint64_t> size_{0};
 };
 
 } // namespace orvalis

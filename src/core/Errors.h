@@ -91,6 +91,12 @@ public:
     EOutOfMemory() : Exception("Out of memory") {}
 };
 
+// A load the user stopped; it ends as a failure at the place it had reached.
+class ELoadCancelled : public Exception {
+public:
+    ELoadCancelled() : Exception("Loading cancelled") {}
+};
+
 // A NaN or infinite value where a number is needed.
 class EInvalidOp : public Exception {
 public:

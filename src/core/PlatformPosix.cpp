@@ -22,6 +22,14 @@ bool FileExists(const std::string& fileName) noexcept
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+std::uint64_t FileSize(const std::string& fileName) noexcept
+{
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) != 0 || st.st_size < 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 ChannelFile::ChannelFile(const std::string& fileName) : fileName_(fileName)
 {
     struct stat st;

@@ -31,4 +31,7 @@ std::string_view ExtractFileName(std::string_view path) noexcept;
 // own code (PlatformPosix.cpp).
 bool FileExists(const std::string& fileName) noexcept;
 
+// The size of the file of that name in bytes; 0 when it has none or cannot be asked.
+std::uint64_t FileSize(const std::string& fileName) noexcept;
+
 } // namespace orvalis
