@@ -106,6 +106,7 @@ int main(int argc, char** argv)
     };
 
     RenderSession session(report, loader);
+    session.ShowProgress(options.progress);
     RunActions(session, options.actions);
 
     // A paint that failed would fail the same way on the picture: its error stands alone.

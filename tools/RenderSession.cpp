@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -33,7 +34,40 @@ void RenderSession::Guarded(Action&& action)
 
 void RenderSession::Drop(std::int32_t range, const std::string& path)
 {
-    Guarded([&] { loader_.Load(store_, *this, range, {path}); });
+    loadStarted_ = std::chrono::steady_clock::now();
+    progressShown_ = false;
+    Guarded([&] {
+        // The progress line ends before an error of the load is printed.
+        struct EndLine {
+            bool& shown;
+            ~EndLine()
+            {
+                if (shown)
+                    std::fputc('\n', stderr);
+            }
+        } endLine{progressShown_};
+        loader_.Load(store_, *this, range, {path});
+    });
+}
+
+bool RenderSession::LoadPulse(const LoadProgress& progress)
+{
+    using namespace std::chrono_literals;
+    if (!showProgress_)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - loadStarted_ < 400ms || (progressShown_ && now - progressPrinted_ < 100ms))
+        return false;
+    progressPrinted_ = now;
+    progressShown_ = true;
+    const double share = progress.seriesBytes == 0
+                             ? 0.0
+                             : 100.0 * double(progress.doneBytes) / double(progress.seriesBytes);
+    std::fprintf(stderr, "\rorvalis-render: loading %.*s, channel %d: %3.0f%%",
+                 static_cast<int>(progress.fileName.size()), progress.fileName.data(),
+                 progress.channel, share);
+    std::fflush(stderr);
+    return false;
 }
 
 void RenderSession::MoveScan(std::int32_t position)

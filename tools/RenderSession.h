@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,11 @@ public:
     void RequestRepaint() override {}
     void SetGraphHeight(std::int32_t height) override { graphHeight_ = height; }
     std::int32_t LabelBandHeight() override;
+    bool LoadPulse(const LoadProgress& progress) override;
+
+    // Loads that run over 0.4 s show one line of progress on standard error, rewritten
+    // in place, ended when the load ends.
+    void ShowProgress(bool show) { showProgress_ = show; }
 
 private:
     template <class Action>
@@ -55,6 +61,10 @@ private:
     TScanBitmap bitmap_;
     std::int32_t graphHeight_ = kInitialGraphHeight;
     QString header_;
+    bool showProgress_ = false;
+    bool progressShown_ = false;
+    std::chrono::steady_clock::time_point loadStarted_;
+    std::chrono::steady_clock::time_point progressPrinted_;
 };
 
 } // namespace orvalis

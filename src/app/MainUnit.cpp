@@ -4,15 +4,18 @@
 #include "ErrorBox.h"
 #include "GraphArea.h"
 #include "GraphLayout.h"
+#include "LoadWatch.h"
 #include "ScanBitmaps.h"
 #include "ScanTrackBar.h"
 #include "WindowPlacement.h"
 #include "ui_MainUnit.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -53,6 +56,7 @@ TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     : QWidget(parent)
     , ui_(std::make_unique<Ui::MainForm>())
     , store_(store)
+    , loadWatch_(std::make_unique<LoadWatch>(*this))
 {
     ui_->setupUi(this);
     ui_->lbHeaderData->setFont(HeaderFont());
@@ -113,6 +117,18 @@ void TMainForm::FormDestroy()
 
 void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
 {
+    if (IsLoading()) {
+        // Asked for from inside another load's pulse: it waits for that load to end.
+        QPointer<TDropPanel> target(Sender);
+        QMetaObject::invokeMethod(
+            this,
+            [target, DropFile] {
+                if (target)
+                    target->DropPaths(DropFile);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(DropFile.size()));
     for (const QString& path : DropFile)
@@ -123,6 +139,16 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
     std::unique_ptr<ChannelLoader> loader = std::move(prepared_);
     if (!loader)
         loader = std::make_unique<ChannelLoader>();
+    struct Watch {
+        TMainForm& form;
+        explicit Watch(TMainForm& f) : form(f) { form.loadWatch_->Begin(); }
+        ~Watch()
+        {
+            form.loadWatch_->End();
+            if (form.closeWhenLoaded_)
+                QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+        }
+    } watch(*this);
     try {
         loader->Load(store_, *this, Sender->Tag(), paths);
     } catch (...) {
@@ -131,6 +157,29 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
         RequestRepaint();
         throw;
     }
+}
+
+bool TMainForm::LoadPulse(const LoadProgress& progress)
+{
+    return loadWatch_->Pulse(progress);
+}
+
+bool TMainForm::IsLoading() const
+{
+    return loadWatch_->Running();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Closing in the middle of a load would free what the load writes: it is cancelled,
+    // and the window closes once it has ended.
+    if (IsLoading()) {
+        closeWhenLoaded_ = true;
+        loadWatch_->Cancel();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TMainForm::SetScanMax(std::int32_t max)

@@ -22,6 +22,7 @@ class MainForm;
 namespace orvalis {
 
 class GraphArea;
+class LoadWatch;
 class ScanTrackBar;
 class TDropPanel;
 class TScanBitmap;
@@ -45,6 +46,11 @@ public:
     void RequestRepaint() override;
     void SetGraphHeight(std::int32_t height) override;
     std::int32_t LabelBandHeight() override;
+    bool LoadPulse(const LoadProgress& progress) override;
+
+    // True while a load runs: the window then paints but takes no input (see LoadWatch).
+    bool IsLoading() const;
+    LoadWatch& Loading() const { return *loadWatch_; }
 
     // Places the window in the middle of its screen's available area, its frame wholly
     // inside it: a window larger than that area is first made as small as the area.
@@ -63,6 +69,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
@@ -79,6 +86,8 @@ private:
     ChannelStore& store_;
     std::unique_ptr<ChannelLoader> prepared_;
     std::unique_ptr<TScanBitmap> graphBitmap_;
+    std::unique_ptr<LoadWatch> loadWatch_;
+    bool closeWhenLoaded_ = false;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     QString header_;
     bool placeWhenShown_ = false;

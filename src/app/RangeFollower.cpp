@@ -168,6 +168,10 @@ void RangeFollower::ReloadPending()
 {
     if (!on_)
         return;
+    if (window_.IsLoading()) {
+        settle_.start(); // reloaded once the load that runs has ended
+        return;
+    }
     ScanTrackBar& selector = *window_.tbScanToGraph();
     const std::int32_t position = selector.Position();
     for (int r = 0; r < static_cast<int>(ranges_.size()); ++r) {

@@ -91,6 +91,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.json = true;
             continue;
         }
+        if (!viewer && arg == "--progress") {
+            line.progress = true;
+            continue;
+        }
         if (viewer && arg == "--follow") {
             line.follow = true;
             continue;
@@ -141,6 +145,7 @@ const char* Usage(Program program)
            "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
            "  --png FILE      save the whole graph area (800 pixels wide) as a PNG image\n"
            "  --json          print the state as one JSON document instead of the header text\n"
+           "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
            "  -h, --help      print this text\n"
            "\n"
            "Each failed action prints its error message on standard error; the others go on.\n"

@@ -24,6 +24,7 @@ struct CommandLine {
     std::vector<UserAction> actions;
     std::optional<std::string> pngPath; // Render: the last --png given
     bool json = false;                  // Render
+    bool progress = false;              // Render: loads over 0.4 s show progress on stderr
     bool follow = false;                // Viewer
     bool help = false;
     bool version = false; // Viewer

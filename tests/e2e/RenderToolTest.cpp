@@ -100,6 +100,12 @@ TEST(RenderTool, NormalLoadGivesTheDocumentedState)
     const RenderRun plain = RunRender({"--range-a", runA, "--range-b", mixed});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.out, header.join(u'\n').toUtf8() + '\n');
+
+    // Progress shows only for loads over 0.4 s: these print nothing more.
+    const RenderRun quiet = RunRender({"--progress", "--range-a", runA, "--range-b", mixed});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, plain.out);
 }
 
 TEST(RenderTool, StartsAsANewWindow)

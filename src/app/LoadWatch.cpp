@@ -1,0 +1,137 @@
+#include "LoadWatch.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QWidget>
+
+namespace orvalis {
+
+namespace {
+
+constexpr int kSteps = 1000;
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+LoadWatch::LoadWatch(QWidget& window) : window_(window) {}
+
+LoadWatch::~LoadWatch()
+{
+    if (running_)
+        End();
+}
+
+void LoadWatch::Begin()
+{
+    running_ = true;
+    cancelAsked_ = false;
+    started_ = served_ = std::chrono::steady_clock::now();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    qApp->installEventFilter(this);
+}
+
+void LoadWatch::End()
+{
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+        dialog_ = nullptr;
+    }
+    running_ = false;
+}
+
+bool LoadWatch::Pulse(const LoadProgress& progress)
+{
+    if (OnPulse)
+        OnPulse();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - served_ < kServeEvery)
+        return cancelAsked_;
+    served_ = now;
+    if (now - started_ >= kShowAfter)
+        ShowProgress(progress);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    return cancelAsked_;
+}
+
+void LoadWatch::ShowProgress(const LoadProgress& progress)
+{
+    if (!dialog_) {
+        dialog_ = new QProgressDialog(&window_);
+        dialog_->setWindowTitle(QStringLiteral("Loading"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setRange(0, kSteps);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->setMinimumDuration(0);
+        dialog_->setMinimumWidth(360);
+        connect(dialog_, &QProgressDialog::canceled, this, [this] { cancelAsked_ = true; });
+        dialog_->show();
+    }
+    const QString path = QFile::decodeName(
+        QByteArray(progress.fileName.data(), qsizetype(progress.fileName.size())));
+    const QFileInfo file(path);
+    dialog_->setLabelText(QStringLiteral("Reading %1, channel %2\nin %3")
+                              .arg(file.fileName())
+                              .arg(progress.channel)
+                              .arg(file.absolutePath()));
+    const double share =
+        progress.seriesBytes == 0 ? 0.0 : double(progress.doneBytes) / double(progress.seriesBytes);
+    dialog_->setValue(int(share * kSteps));
+}
+
+QProgressDialog* LoadWatch::ProgressWindow() const
+{
+    return dialog_;
+}
+
+bool LoadWatch::InProgressWindow(QObject* object) const
+{
+    for (; object; object = object->parent())
+        if (object == dialog_)
+            return true;
+    return false;
+}
+
+bool LoadWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    // Input reaches a window's widgets through its QWindow: refused at the widgets, where
+    // the progress window can be told apart. Shortcuts go to actions, not widgets.
+    const bool atWidget = watched->isWidgetType() || event->type() == QEvent::Shortcut;
+    if (!IsInput(event->type()) || !atWidget || (dialog_ && InProgressWindow(watched)))
+        return QObject::eventFilter(watched, event);
+    // Refused: a drop source sees the drop declined.
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+        static_cast<QDropEvent*>(event)->ignore();
+    return true;
+}
+
+} // namespace orvalis

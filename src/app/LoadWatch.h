@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ChannelLoader.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+
+class QProgressDialog;
+class QWidget;
+
+namespace orvalis {
+
+// What the window shows and refuses while a load runs. From Begin: a busy cursor, and
+// no input reaches any window of the application but the progress window (drops,
+// clicks, keys, shortcuts, the wheel). Pulse serves the event loop every 25 ms at most,
+// so the windows keep painting; once the load has run 0.4 s it shows "Loading", modal
+// to window: the file in its turn, its channel, the share of the series' bytes done,
+// and Cancel (or Esc). End undoes all of it.
+class LoadWatch : public QObject {
+public:
+    explicit LoadWatch(QWidget& window);
+    ~LoadWatch() override;
+
+    void Begin();
+    // The loader's pulse; true once the user has asked to cancel.
+    bool Pulse(const LoadProgress& progress);
+    void End();
+
+    bool Running() const { return running_; }
+    // Asks the load that runs to stop, as Cancel does.
+    void Cancel() { cancelAsked_ = true; }
+    // The progress window while it is shown.
+    QProgressDialog* ProgressWindow() const;
+
+    // Runs first at every pulse: tests slow a load with it, or act in its middle.
+    std::function<void()> OnPulse;
+
+    static constexpr std::chrono::milliseconds kShowAfter{400};
+    static constexpr std::chrono::milliseconds kServeEvery{25};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowProgress(const LoadProgress& progress);
+    bool InProgressWindow(QObject* object) const;
+
+    QWidget& window_;
+    QPointer<QProgressDialog> dialog_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point served_;
+    bool running_ = false;
+    bool cancelAsked_ = false;
+};
+
+} // namespace orvalis
