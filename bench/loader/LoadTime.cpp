@@ -1,6 +1,7 @@
 // Loads the series of one file repeatedly in one process and prints the seconds of
-// each load, for bench/compare-loaders. --huge-pages asks for transparent huge pages
-// for the store, for paired runs of the two policies.
+// each load, for bench/compare-loaders. --huge-pages always asks for transparent huge
+// pages for the store, --no-huge-pages never does, for paired runs against the default
+// (ask when the system holds enough free huge pages).
 #include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "Errors.h"
@@ -26,12 +27,18 @@ public:
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--huge-pages") {
-        orvalis::UseHugePagesForBigBlocks(true);
+        orvalis::UseHugePagesForBigBlocks(orvalis::HugePages::Always);
+        ++argv;
+        --argc;
+    } else if (argc > 1 && std::string(argv[1]) == "--no-huge-pages") {
+        orvalis::UseHugePagesForBigBlocks(orvalis::HugePages::Never);
         ++argv;
         --argc;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--huge-pages] FILE-OF-A-SERIES [LOADS]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--huge-pages | --no-huge-pages] FILE-OF-A-SERIES [LOADS]\n",
+                     argv[0]);
         return 2;
     }
     const int loads = argc > 2 ? std::atoi(argv[2]) : 1;

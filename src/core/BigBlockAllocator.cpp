@@ -14,7 +14,17 @@ namespace {
 
 constexpr std::size_t kHugePage = kHugePageBytes;
 
-std::atomic<bool> hugePages{false};
+std::atomic<HugePages> hugePages{HugePages::WhenFree};
+
+bool AskForHugePages(std::size_t length) noexcept
+{
+    switch (hugePages.load(std::memory_order_relaxed)) {
+    case HugePages::Always: return true;
+    case HugePages::Never: return false;
+    case HugePages::WhenFree: break;
+    }
+    return FreeHugePageBytes() / 2 >= length;
+}
 
 // Freed blocks kept for the next channel or drop. A later drop of the same series
 // gets most of its store back without faulting; the budget bounds what an idle
@@ -65,9 +75,9 @@ void* TakeKept(std::size_t length) noexcept
 
 } // namespace
 
-void UseHugePagesForBigBlocks(bool use) noexcept
+void UseHugePagesForBigBlocks(HugePages when) noexcept
 {
-    hugePages = use;
+    hugePages = when;
 }
 
 void* AllocateBigBlock(std::size_t bytes)
@@ -75,7 +85,7 @@ void* AllocateBigBlock(std::size_t bytes)
     const std::size_t length = MappedLength(bytes);
     if (void* block = TakeKept(length))
         return block;
-    return MapBlock(length, hugePages.load(std::memory_order_relaxed));
+    return MapBlock(length, AskForHugePages(length));
 }
 
 void FreeBigBlock(void* block, std::size_t bytes) noexcept

@@ -10,11 +10,15 @@ namespace orvalis {
 // may back them with transparent huge pages where its own policy offers them.
 constexpr std::size_t kBigBlockBytes = std::size_t{1} << 20;
 
-// Whether blocks mapped from now on ask for transparent huge pages. Off by default:
-// on a machine that has run a while, asking makes the kernel compact memory at
-// each fault, and a 2.8 GB load took 1.4x as long, against about 0.8x for loads of
-// 70 and 700 MB. Unasked, the system's own policy decides without stalling.
-void UseHugePagesForBigBlocks(bool use) noexcept;
+// When blocks mapped from now on ask for transparent huge pages. A huge page takes one
+// fault where small pages take 512, and fresh memory's first touch is most of a large
+// load's system time (a 70 MB load 2.5x as fast on a newly started machine). But
+// where the system has few free runs of a huge page left, as on a desktop that has run
+// a while, asking makes the kernel compact memory at each fault: a 2.8 GB load took
+// 1.4x as long. So by default a block asks only when the system holds free runs of a
+// huge page for at least twice its size.
+enum class HugePages { WhenFree, Always, Never };
+void UseHugePagesForBigBlocks(HugePages when) noexcept;
 
 // A block of at least bytes (>= kBigBlockBytes), 2 MiB-aligned; a block freed
 // earlier is reused when one fits. Throws std::bad_alloc when none can be mapped.

@@ -13,6 +13,10 @@ constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // (PlatformPosix.cpp).
 void* MapBlock(std::size_t length, bool hugePages);
 
+// Free memory that the system holds in runs of at least a huge page, in bytes, as it
+// reports them now; 0 when it cannot tell. The platform's own code.
+std::size_t FreeHugePageBytes() noexcept;
+
 // Gives back a block of MapBlock.
 void UnmapBlock(void* block, std::size_t length) noexcept;
 

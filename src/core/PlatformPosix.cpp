@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -59,6 +62,39 @@ std::size_t ChannelFile::ReadAt(std::uint64_t offset, char* into, std::size_t by
         if (errno != EINTR)
             throw EFOpenError(fileName_);
     }
+}
+
+std::size_t FreeHugePageBytes() noexcept
+{
+    // Each line of /proc/buddyinfo: "Node N, zone NAME" and the free blocks of order
+    // 0, 1, 2, ... (4 KiB << order); order 9 is one huge page.
+    std::FILE* const info = std::fopen("/proc/buddyinfo", "re");
+    if (!info)
+        return 0;
+    constexpr int kHugeOrder = 9;
+    std::size_t pages = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, info)) {
+        const char* at = std::strstr(line, "zone");
+        if (!at)
+            continue;
+        at += 4;
+        while (*at == ' ')
+            ++at;
+        while (*at && *at != ' ')
+            ++at; // the zone's name
+        char* end = nullptr;
+        for (int order = 0;; ++order) {
+            const unsigned long long count = std::strtoull(at, &end, 10);
+            if (end == at)
+                break;
+            at = end;
+            if (order >= kHugeOrder && order < kHugeOrder + 20)
+                pages += static_cast<std::size_t>(count) << (order - kHugeOrder);
+        }
+    }
+    std::fclose(info);
+    return pages * kHugePageBytes;
 }
 
 void* MapBlock(std::size_t length, bool hugePages)
