@@ -54,7 +54,7 @@ OverviewWindow::OverviewWindow(const ChannelStore& store, QWidget* parent)
 
 void OverviewWindow::Reload()
 {
-    channels_ = OverviewChannels(store_);
+    recordsStale_ = true;
     Redraw();
 }
 
@@ -66,6 +66,13 @@ void OverviewWindow::ShowScan(std::int32_t scan)
     Redraw();
 }
 
+void OverviewWindow::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (stale_)
+        Redraw();
+}
+
 void OverviewWindow::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
@@ -75,6 +82,13 @@ void OverviewWindow::resizeEvent(QResizeEvent* event)
 
 void OverviewWindow::Redraw()
 {
+    stale_ = !isVisible();
+    if (stale_)
+        return;
+    if (recordsStale_) {
+        channels_ = OverviewChannels(store_);
+        recordsStale_ = false;
+    }
     overview_ = DrawOverview(channels_, std::max(viewport()->width(), 1), scan_);
     widget()->resize(overview_.image.size());
     widget()->update();

@@ -19,7 +19,7 @@ class OverviewWindow : public QScrollArea {
 public:
     OverviewWindow(const ChannelStore& store, QWidget* parent = nullptr);
 
-    // The store changed: reads its scan records again and draws anew.
+    // The store changed: reads its scan records again and draws anew (when next shown).
     void Reload();
     // Draws with scan `scan` marked.
     void ShowScan(std::int32_t scan);
@@ -32,15 +32,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class PictureView;
 
+    // Draws now when shown, else when next shown: a closed window costs a slider step nothing.
     void Redraw();
     void Pick(int x);
 
     const ChannelStore& store_;
     std::vector<OverviewChannel> channels_;
+    bool stale_ = true;        // the picture does not show the latest records or scan
+    bool recordsStale_ = true; // channels_ are not the store's latest
     std::int32_t scan_ = 0;
     Overview overview_;
 };

@@ -173,6 +173,15 @@ TEST_F(LongLogActionsTest, OverviewFollowsTheSliderAndItsClicksMoveIt)
     overview->close();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(Selector().Position(), 0);
+
+    // Closed, it is drawn again as it opens, with what changed meanwhile.
+    Drop(1, Series("b", 1, 40 * 256));
+    Selector().SetPosition(39);
+    Key(Qt::Key_F2, Qt::NoModifier);
+    EXPECT_EQ(actions.Overview(), overview);
+    EXPECT_EQ(overview->Picture().bands.size(), 6u);
+    const int last = overview->Picture().Width() - 1;
+    EXPECT_EQ(overview->Picture().image.pixel(last, 0), kOverviewMarker);
 }
 
 TEST_F(LongLogActionsTest, GoToScanMovesTheSelectorClamped)
