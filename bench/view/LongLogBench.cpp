@@ -116,8 +116,21 @@ void BM_SliderStepLongLog(benchmark::State& state)
     benchmark::DoNotOptimize(header.size());
 }
 
+// What the window does once per load before drawing: read every scan record's DataSpan.
+void BM_GatherOverviewRecords(benchmark::State& state)
+{
+    const ChannelStore& store = LongStore();
+    for (auto _ : state) {
+        const std::vector<OverviewChannel> channels = OverviewChannels(store);
+        benchmark::DoNotOptimize(channels.data());
+    }
+    state.counters["records/s"] = benchmark::Counter(double(8 * store.GraphData[0][0].Scans.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_DrawOverview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOverviewSizedImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherOverviewRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SliderStepLongLog)->Arg(0)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 } // namespace
