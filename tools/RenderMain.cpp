@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 #include "GraphPicture.h"
+#include "Overview.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -54,16 +55,41 @@ void SavePicture(const RenderSession& session, const std::string& path,
 {
     try {
         SaveGraphPicture(session.Store(), session.Selector().Position(), session.GraphHeight(),
-                         QGuiApplication::palette().color(QPalette::Window).rgb(), path);
+                         QGuiApplication::palette().color(QPalette::Window).rgb(), path,
+                         kGraphPictureBandRows, {}, session.Strips());
     } catch (...) {
         report(ErrorText(std::current_exception()));
     }
 }
 
-void PrintState(const RenderSession& session, bool json, const std::vector<std::string>& errors)
+std::optional<Overview> SaveOverview(const RenderSession& session, const CommandLine& options,
+                                     const RenderSession::ErrorSink& report)
+{
+    if (!options.overviewPath)
+        return std::nullopt;
+    try {
+        Overview overview = DrawOverview(OverviewChannels(session.Store()), options.overviewWidth,
+                                         session.Selector().Position());
+        try {
+            SaveOverviewPicture(overview.image, *options.overviewPath);
+        } catch (...) {
+            report(ErrorText(std::current_exception()));
+        }
+        return overview;
+    } catch (...) {
+        report(ErrorText(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
+void PrintState(const RenderSession& session, bool json, const std::optional<Overview>& overview,
+                const std::vector<std::string>& errors)
 {
     if (json) {
-        const QByteArray text = QJsonDocument(SessionToJson(session, errors)).toJson();
+        QJsonObject state = SessionToJson(session, errors);
+        if (overview)
+            state.insert("overview", OverviewToJson(*overview, session.Store()));
+        const QByteArray text = QJsonDocument(state).toJson();
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         return;
     }
@@ -107,12 +133,15 @@ int main(int argc, char** argv)
 
     RenderSession session(report, loader);
     session.ShowProgress(options.progress);
+    session.SetStripHeight(StripHeight{options.stripHeight});
     RunActions(session, options.actions);
 
     // A paint that failed would fail the same way on the picture: its error stands alone.
     if (PaintFinal(session, errors) && options.pngPath)
         SavePicture(session, *options.pngPath, report);
 
-    PrintState(session, options.json, errors);
+    const std::optional<Overview> overview = SaveOverview(session, options, report);
+
+    PrintState(session, options.json, overview, errors);
     return errors.empty() ? kSuccess : kActionFailed;
 }

@@ -1,5 +1,6 @@
 #include "RenderReport.h"
 
+#include "Overview.h"
 #include "RenderSession.h"
 
 #include <QFile>
@@ -14,10 +15,15 @@ QStringList HeaderLines(const QString& header)
 
 namespace {
 
+QString FileName(const TGraphData& channel)
+{
+    return QFile::decodeName(QByteArray::fromStdString(channel.FileName));
+}
+
 QJsonObject ChannelToJson(const TGraphData& channel)
 {
     return {
-        {"fileName", QFile::decodeName(QByteArray::fromStdString(channel.FileName))},
+        {"fileName", FileName(channel)},
         {"samples", static_cast<qint64>(channel.Samples.size())},
         {"scans", static_cast<qint64>(channel.Scans.size())},
         {"baseline", channel.Baseline},
@@ -26,6 +32,22 @@ QJsonObject ChannelToJson(const TGraphData& channel)
 }
 
 } // namespace
+
+QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
+{
+    QJsonArray bands;
+    for (const OverviewBand& band : overview.bands) {
+        const TGraphData& channel =
+            store.GraphData[static_cast<std::size_t>(band.range)][band.channel];
+        bands.append(QJsonObject{{"fileName", FileName(channel)},
+                                 {"range", band.range},
+                                 {"top", band.top},
+                                 {"height", band.height}});
+    }
+    return {{"width", overview.Width()},
+            {"scansPerColumn", overview.ScansPerColumn()},
+            {"bands", bands}};
+}
 
 QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::string>& errors)
 {

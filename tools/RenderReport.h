@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChannelStore.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -10,6 +12,7 @@
 namespace orvalis {
 
 class RenderSession;
+struct Overview;
 
 // The header text's lines, split at its CR LF breaks.
 QStringList HeaderLines(const QString& header);
@@ -17,5 +20,9 @@ QStringList HeaderLines(const QString& header);
 // The session's state for scripts: scan selector, graph height, MaxSpan, every channel of
 // the three ranges in order, header lines and the error messages in the order they occurred.
 QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::string>& errors);
+
+// How to read the overview picture: its width, scans per column, and each channel's
+// band (file name, range number, first row, rows).
+QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store);
 
 } // namespace orvalis

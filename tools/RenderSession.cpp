@@ -80,6 +80,13 @@ void RenderSession::SetScanMax(std::int32_t max)
     selector_.SetMax(max);
 }
 
+void RenderSession::SetGraphHeight(std::int32_t height)
+{
+    graphHeight_ = stripHeight_.Exact()
+                       ? height
+                       : orvalis::GraphHeight(store_, LabelBandHeight(), stripHeight_);
+}
+
 std::int32_t RenderSession::LabelBandHeight()
 {
     return orvalis::LabelBandHeight(bitmap_);
@@ -93,8 +100,8 @@ void RenderSession::Repaint()
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
     Guarded([&] {
-        PaintGraph(store_, selector_.Position(), IntRect{}, painter, QPoint(0, 0), bitmap_,
-                   header_);
+        PaintGraph(store_, selector_.Position(), IntRect{}, painter, QPoint(0, 0), bitmap_, header_,
+                   stripHeight_);
     });
 }
 

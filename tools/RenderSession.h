@@ -31,6 +31,9 @@ public:
     void Drop(std::int32_t range, const std::string& path);
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
+    // How tall strips are painted from now on; before any drop, as the option does.
+    void SetStripHeight(StripHeight height) { stripHeight_ = height; }
+    StripHeight Strips() const { return stripHeight_; }
     // Paints the whole graph area, nothing clipped, onto a one-pixel surface: what
     // outlasts it is Header() and the strip bitmap. An error goes to the sink.
     void Repaint();
@@ -42,7 +45,8 @@ public:
 
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override {}
-    void SetGraphHeight(std::int32_t height) override { graphHeight_ = height; }
+    // A fitted strip height replaces the loader's exact height with its own.
+    void SetGraphHeight(std::int32_t height) override;
     std::int32_t LabelBandHeight() override;
     bool LoadPulse(const LoadProgress& progress) override;
 
@@ -60,6 +64,7 @@ private:
     ScanSelector selector_;
     TScanBitmap bitmap_;
     std::int32_t graphHeight_ = kInitialGraphHeight;
+    StripHeight stripHeight_;
     QString header_;
     bool showProgress_ = false;
     bool progressShown_ = false;

@@ -47,6 +47,11 @@ std::int32_t GraphArea::ScrollOffset() const
     return verticalScrollBar()->value();
 }
 
+void GraphArea::ScrollTo(std::int32_t y)
+{
+    verticalScrollBar()->setValue(y);
+}
+
 std::int32_t GraphArea::HorizontalOffset() const
 {
     return horizontalScrollBar()->value();

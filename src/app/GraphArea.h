@@ -32,6 +32,8 @@ public:
     void SetContentHeight(std::int32_t height);
     // The graph-area y of the viewport's top row.
     std::int32_t ScrollOffset() const;
+    // Scrolls the viewport's top row to graph-area y, as far as the content reaches.
+    void ScrollTo(std::int32_t y);
     // The graph-area x of the viewport's left column.
     std::int32_t HorizontalOffset() const;
     // Pixels per arrow key press; a wheel notch scrolls the platform's wheel lines

@@ -139,6 +139,8 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
     std::unique_ptr<ChannelLoader> loader = std::move(prepared_);
     if (!loader)
         loader = std::make_unique<ChannelLoader>();
+    if (OnLoadStarting)
+        OnLoadStarting();
     struct Watch {
         TMainForm& form;
         explicit Watch(TMainForm& f) : form(f) { form.loadWatch_->Begin(); }
@@ -155,8 +157,12 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
         // A failed load requests no repaint, yet it may have renamed, refilled or
         // removed strips: show what the store now holds.
         RequestRepaint();
+        if (OnStoreChanged)
+            OnStoreChanged();
         throw;
     }
+    if (OnStoreChanged)
+        OnStoreChanged();
 }
 
 bool TMainForm::LoadPulse(const LoadProgress& progress)
@@ -194,11 +200,45 @@ void TMainForm::RequestRepaint()
 
 void TMainForm::SetGraphHeight(std::int32_t height)
 {
+    heightFromStore_ = true;
+    if (!stripHeight_.Exact())
+        height = GraphHeight(store_, LabelBandHeight(), stripHeight_);
     ui_->DrawScroll->SetContentHeight(height);
+    SetLineStep();
+}
+
+void TMainForm::SetLineStep()
+{
     // One line of the graph area is one strip: arrows step a channel, a wheel notch three.
-    const std::int64_t pitch = std::int64_t(store_.MaxSpan) + LabelBandHeight() + kMargin;
+    const std::int64_t pitch =
+        std::int64_t(stripHeight_.PlotRows(store_.MaxSpan)) + LabelBandHeight() + kMargin;
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
     ui_->DrawScroll->SetLineStep(std::int32_t(std::min(pitch, kLargest)));
+}
+
+void TMainForm::SetStripHeight(StripHeight height)
+{
+    if (height == stripHeight_)
+        return;
+    GraphArea& area = *ui_->DrawScroll;
+    const std::int32_t B = LabelBandHeight();
+    const std::int64_t oldPitch = StripPitch(store_.MaxSpan, B, stripHeight_);
+    const std::int64_t newPitch = StripPitch(store_.MaxSpan, B, height);
+    const std::int64_t offset = std::int64_t(area.ScrollOffset()) - kMargin;
+    if (heightFromStore_)
+        area.SetContentHeight(GraphHeight(store_, B, height));
+    stripHeight_ = height;
+    SetLineStep();
+    // The strip at the top of the view stays there, as far into it as before.
+    if (offset > 0) {
+        const std::int64_t strip = offset / oldPitch;
+        const std::int64_t into = offset % oldPitch * newPitch / oldPitch;
+        const std::int64_t wanted = kMargin + strip * newPitch + into;
+        area.ScrollTo(
+            std::int32_t(std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max())));
+    }
+    area.ResetPaintErrors();
+    area.viewport()->update();
 }
 
 std::int32_t TMainForm::LabelBandHeight()
@@ -211,7 +251,7 @@ void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& 
     // The header keeps the lines added before an error, as the painter leaves them.
     try {
         PaintGraph(store_, ui_->tbScanToGraph->Position(), clip, painter, origin, *graphBitmap_,
-                   header_);
+                   header_, stripHeight_);
     } catch (...) {
         ShowHeader();
         throw;
@@ -224,6 +264,8 @@ void TMainForm::tbScanToGraphChange()
     ui_->DrawScroll->ResetPaintErrors();
     // Paints now, inside the change, also in the middle of a load.
     ui_->DrawScroll->viewport()->repaint();
+    if (OnScanChanged)
+        OnScanChanged();
 }
 
 void TMainForm::ShowHeader()

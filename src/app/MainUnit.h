@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -44,6 +45,7 @@ public:
 
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override;
+    // With a fitted strip height the graph area takes its own height, not the loader's.
     void SetGraphHeight(std::int32_t height) override;
     std::int32_t LabelBandHeight() override;
     bool LoadPulse(const LoadProgress& progress) override;
@@ -51,6 +53,19 @@ public:
     // True while a load runs: the window then paints but takes no input (see LoadWatch).
     bool IsLoading() const;
     LoadWatch& Loading() const { return *loadWatch_; }
+
+    StripHeight Strips() const { return stripHeight_; }
+    // Paints every strip `height` tall from now on: the graph area's height and line
+    // step follow, and the strip at the top of the view stays there. Raises EIntOverflow
+    // (the height then stays as it was) when the new graph height does not fit.
+    void SetStripHeight(StripHeight height);
+
+    // Called after the slider's change handler has repainted.
+    std::function<void()> OnScanChanged;
+    // Called as a load starts, before the store changes.
+    std::function<void()> OnLoadStarting;
+    // Called when a load has changed the store, whether or not it failed.
+    std::function<void()> OnStoreChanged;
 
     // Places the window in the middle of its screen's available area, its frame wholly
     // inside it: a window larger than that area is first made as small as the area.
@@ -77,6 +92,7 @@ private:
     void MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip);
     void tbScanToGraphChange();
     void ShowHeader();
+    void SetLineStep();
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
@@ -91,6 +107,8 @@ private:
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     QString header_;
     bool placeWhenShown_ = false;
+    StripHeight stripHeight_;
+    bool heightFromStore_ = false; // a load has set the graph area's height
 };
 
 } // namespace orvalis

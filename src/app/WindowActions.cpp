@@ -7,10 +7,13 @@
 #include "GraphPainter.h"
 #include "GraphPicture.h"
 #include "MainUnit.h"
+#include "OverviewWindow.h"
 #include "RangeFollower.h"
+#include "ScanPlayer.h"
 #include "ScanTrackBar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -18,9 +21,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QToolTip>
 
 #include <algorithm>
@@ -41,15 +46,38 @@ QString DefaultSaveFile(QWidget* parent, const QString& caption, const QString& 
                                         QStringLiteral("PNG images (*.png)"));
 }
 
+std::optional<std::int32_t> DefaultScan(QWidget* parent, std::int32_t current, std::int32_t max)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Go to scan"));
+    dialog.setLabelText(QStringLiteral("Scan (0 to %1):").arg(max));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(0, max);
+    dialog.setIntValue(current);
+    // Typing replaces the preset scan.
+    if (auto* box = dialog.findChild<QSpinBox*>())
+        QMetaObject::invokeMethod(box, &QSpinBox::selectAll, Qt::QueuedConnection);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.intValue();
+}
+
+QString StripHeightText(std::int32_t rows)
+{
+    return rows == 0 ? QStringLiteral("Exact") : QStringLiteral("%1 pixels").arg(rows);
+}
+
 } // namespace
 
 WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
     : window_(window)
     , store_(store)
     , follower_(std::make_unique<RangeFollower>(window))
+    , player_(std::make_unique<ScanPlayer>(*window.tbScanToGraph()))
 {
     ChooseOpenFile = DefaultOpenFile;
     ChooseSaveFile = DefaultSaveFile;
+    ChooseScan = DefaultScan;
     for (TDropPanel* target : window_.RangePanels()) {
         // Every drop, whatever its way in, tells the follower and the file dialog.
         auto& windowDrop = windowDrops_[target->Tag()];
@@ -81,12 +109,157 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
         connect(open, &QAction::triggered, this, [this, r] { OpenInto(r); });
         window_.addAction(open);
     }
+    AddStripHeightActions();
+    overviewAction_ = AddAction(QStringLiteral("Overview"), QKeySequence(Qt::Key_F2),
+                                &WindowActions::OpenOverview);
+    goTo_ = AddAction(QStringLiteral("Go to scan..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+                      &WindowActions::GoToScan);
+    AddPlayActions();
+
+    window_.OnScanChanged = [this] { ScanChanged(); };
+    window_.OnLoadStarting = [this] { player_->Pause(); };
+    window_.OnStoreChanged = [this] { StoreChanged(); };
 }
 
 WindowActions::~WindowActions()
 {
+    window_.OnScanChanged = nullptr;
+    window_.OnLoadStarting = nullptr;
+    window_.OnStoreChanged = nullptr;
+    delete overview_;
     for (TDropPanel* target : window_.RangePanels())
         target->OnDropFiles = windowDrops_[target->Tag()];
+}
+
+void WindowActions::AddStripHeightActions()
+{
+    stripGroup_ = new QActionGroup(this);
+    stripGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (std::size_t k = 0; k < kMenuStripHeights.size(); ++k) {
+        const std::int32_t rows = kMenuStripHeights[k];
+        QAction* action = stripGroup_->addAction(StripHeightText(rows));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this,
+                [this, rows] { SetStripHeight(StripHeight{rows}); });
+        stripActions_[k] = action;
+    }
+    stripActions_[0]->setChecked(true);
+    stripActions_[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    window_.addAction(stripActions_[0]);
+    shorterStrips_ =
+        AddAction(QStringLiteral("Shorter strips"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                  &WindowActions::ShorterStrips);
+    tallerStrips_ = AddAction(QStringLiteral("Taller strips"),
+                              QKeySequence(Qt::CTRL | Qt::Key_Plus), &WindowActions::TallerStrips);
+    // Plus shares its key with "=" on many layouts.
+    tallerStrips_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+}
+
+void WindowActions::AddPlayActions()
+{
+    // Keys of the graph area only: the notes fields take them as text.
+    QWidget& area = *window_.DrawScroll();
+    const auto addToArea = [this, &area](const QString& text, Qt::Key key, auto slot) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, player_.get(), slot);
+        area.addAction(action);
+        return action;
+    };
+    play_ = addToArea(QStringLiteral("Play"), Qt::Key_Space, &ScanPlayer::Toggle);
+    faster_ = addToArea(QStringLiteral("Faster"), Qt::Key_BracketRight, &ScanPlayer::Faster);
+    slower_ = addToArea(QStringLiteral("Slower"), Qt::Key_BracketLeft, &ScanPlayer::Slower);
+    rate_ = new QAction(this);
+    rate_->setEnabled(false);
+    player_->OnStateChanged = [this] { ShowPlayState(); };
+    ShowPlayState();
+
+    // Any input on the slider is the user's: playing gives way to it.
+    ScanTrackBar& slider = *window_.tbScanToGraph();
+    connect(&slider, &QSlider::sliderPressed, player_.get(), &ScanPlayer::Pause);
+    connect(&slider, &QSlider::actionTriggered, player_.get(), &ScanPlayer::Pause);
+}
+
+void WindowActions::ShowPlayState()
+{
+    play_->setText(player_->Playing() ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    rate_->setText(QStringLiteral("Rate: %1 scans a second").arg(player_->Rate()));
+}
+
+void WindowActions::ScanChanged()
+{
+    // A move that is not the player's own is the user's, or a load's: playing stops.
+    if (!player_->Stepping())
+        player_->Pause();
+    if (overview_)
+        overview_->ShowScan(window_.tbScanToGraph()->Position());
+}
+
+void WindowActions::StoreChanged()
+{
+    if (overview_) {
+        overview_->Reload();
+        overview_->ShowScan(window_.tbScanToGraph()->Position());
+    }
+}
+
+void WindowActions::SetStripHeight(StripHeight height)
+{
+    window_.SetStripHeight(height);
+    const StripHeight now = window_.Strips();
+    for (std::size_t k = 0; k < kMenuStripHeights.size(); ++k)
+        stripActions_[k]->setChecked(kMenuStripHeights[k] == now.rows);
+}
+
+void WindowActions::ShorterStrips()
+{
+    const StripHeight now = window_.Strips();
+    // Exact stands above the largest fitted height.
+    std::optional<std::int32_t> next;
+    for (const std::int32_t rows : kMenuStripHeights)
+        if (rows != 0 && (now.Exact() || rows < now.rows))
+            next = rows;
+    if (next)
+        SetStripHeight(StripHeight{*next});
+}
+
+void WindowActions::TallerStrips()
+{
+    const StripHeight now = window_.Strips();
+    if (now.Exact())
+        return;
+    for (const std::int32_t rows : kMenuStripHeights)
+        if (rows > now.rows) {
+            SetStripHeight(StripHeight{rows});
+            return;
+        }
+    SetStripHeight(StripHeight{});
+}
+
+void WindowActions::OpenOverview()
+{
+    if (!overview_) {
+        overview_ = new OverviewWindow(store_, &window_);
+        // Exactly as the slider: its change handler repaints at once.
+        overview_->OnPickScan = [this](std::int32_t scan) {
+            window_.tbScanToGraph()->SetPosition(scan);
+        };
+    }
+    overview_->ShowScan(window_.tbScanToGraph()->Position());
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
+}
+
+void WindowActions::GoToScan()
+{
+    ScanTrackBar& selector = *window_.tbScanToGraph();
+    const std::optional<std::int32_t> scan =
+        ChooseScan(&window_, selector.Position(), selector.Max());
+    if (scan)
+        selector.SetPosition(*scan);
 }
 
 QAction* WindowActions::AddAction(const QString& text, const QKeySequence& keys,
@@ -102,6 +275,7 @@ QAction* WindowActions::AddAction(const QString& text, const QKeySequence& keys,
 
 void WindowActions::ActOnCommandLine(const CommandLine& line)
 {
+    SetStripHeight(StripHeight{line.stripHeight});
     if (line.follow)
         follow_->setChecked(true);
     for (const UserAction& action : line.actions) {
@@ -161,10 +335,10 @@ void WindowActions::SavePicture()
         return;
     const QWidget& view = *window_.DrawScroll()->viewport();
     try {
-        SaveGraphPicture(store_, window_.tbScanToGraph()->Position(),
-                         window_.DrawScroll()->ContentHeight(),
-                         view.palette().color(view.backgroundRole()).rgb(),
-                         QFile::encodeName(path).toStdString());
+        SaveGraphPicture(
+            store_, window_.tbScanToGraph()->Position(), window_.DrawScroll()->ContentHeight(),
+            view.palette().color(view.backgroundRole()).rgb(),
+            QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {}, window_.Strips());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ReportError(ErrorMessage(error), ErrorDetail(error));
@@ -198,7 +372,7 @@ QString WindowActions::ReadoutAt(QPoint viewPoint) const
     const std::int64_t y = std::int64_t(viewPoint.y()) + area.ScrollOffset();
     if (y >= area.ContentHeight())
         return {};
-    const auto place = StripAt(store_, window_.LabelBandHeight(), x, y);
+    const auto place = StripAt(store_, window_.LabelBandHeight(), x, y, window_.Strips());
     if (!place)
         return {};
     const TGraphData& channel =
@@ -224,6 +398,18 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
     auto menu = std::make_unique<QMenu>(&window_);
     menu->addAction(follow_);
     menu->addAction(reload_);
+    menu->addSeparator();
+    QMenu* strips = menu->addMenu(QStringLiteral("Strip height"));
+    strips->addActions(stripGroup_->actions());
+    strips->addSeparator();
+    strips->addAction(shorterStrips_);
+    strips->addAction(tallerStrips_);
+    menu->addAction(overviewAction_);
+    menu->addAction(goTo_);
+    menu->addAction(play_);
+    menu->addAction(rate_);
+    menu->addAction(faster_);
+    menu->addAction(slower_);
     menu->addSeparator();
     menu->addAction(save_);
     menu->addAction(copy_);

@@ -6,11 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "GraphLayout.h"
+
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QWidget;
 
@@ -18,7 +23,9 @@ namespace orvalis {
 
 struct ChannelStore;
 struct CommandLine;
+class OverviewWindow;
 class RangeFollower;
+class ScanPlayer;
 class TDropPanel;
 class TMainForm;
 
@@ -29,6 +36,9 @@ class TMainForm;
 //   F5: drop each range's last drop again        "Follow changes": see RangeFollower
 //   Ctrl+S: save the whole graph area as PNG     Ctrl+C: copy the visible graph area
 //   Ctrl+Shift+C: copy the header text           tooltip: the sample under the mouse
+//   "Strip height", Ctrl+Minus / Ctrl+Plus / Ctrl+0: how tall strips are drawn
+//   F2: the "Overview" window                    Ctrl+G: "Go to scan"
+//   Space (graph area): play or pause            ] / [ (graph area): play faster / slower
 // window and store must outlive this object.
 class WindowActions : public QObject {
     Q_OBJECT
@@ -37,11 +47,19 @@ public:
     // Asks the user for a file; an empty result cancels. folder: where to start.
     using FileChooser =
         std::function<QString(QWidget* parent, const QString& caption, const QString& folder)>;
+    // Asks the user for a scan from 0 to max, `current` offered first; none cancels.
+    using ScanChooser = std::function<std::optional<std::int32_t>(
+        QWidget* parent, std::int32_t current, std::int32_t max)>;
+
+    // The heights the menu offers, Exact first; Ctrl+Minus and Ctrl+Plus step through
+    // them from 32 up to Exact, the tallest for the logs that need fitting.
+    static constexpr std::array<std::int32_t, 5> kMenuStripHeights = {0, 32, 64, 128, 256};
 
     WindowActions(TMainForm& window, const ChannelStore& store);
     ~WindowActions() override;
 
-    // Turns following on for --follow, then acts on the drops and scan moves in order.
+    // Sets the strip height, turns following on for --follow, then acts on the drops
+    // and scan moves in order.
     void ActOnCommandLine(const CommandLine& line);
     // The same, once the event loop runs (the window shown first).
     void ActOnCommandLineLater(const CommandLine& line);
@@ -65,7 +83,20 @@ public:
     // sample is drawn.
     QString ReadoutAt(QPoint viewPoint) const;
 
+    // Draws strips `height` tall and checks its menu entry (none for a height not offered).
+    void SetStripHeight(StripHeight height);
+    // The next height of the menu's below (Ctrl+Minus) or above (Ctrl+Plus) the current one.
+    void ShorterStrips();
+    void TallerStrips();
+    // Opens the "Overview" window, or raises it when open.
+    void OpenOverview();
+    // The open "Overview" window; null before F2.
+    OverviewWindow* Overview() const { return overview_; }
+    // Asks ChooseScan for a scan and moves the scan selector there as the slider does.
+    void GoToScan();
+
     RangeFollower& Follower() { return *follower_; }
+    ScanPlayer& Player() { return *player_; }
     // "Follow changes", checkable; toggling it turns following on or off.
     QAction& FollowAction() { return *follow_; }
     // The graph area's context menu, as it opens.
@@ -74,6 +105,7 @@ public:
     // Where the file dialogs come from (tests choose without a dialog).
     FileChooser ChooseOpenFile;
     FileChooser ChooseSaveFile;
+    ScanChooser ChooseScan;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +115,11 @@ private:
                        void (WindowActions::*slot)());
     void AfterDrop(int range);
     bool ShowReadout(QEvent* event);
+    void AddStripHeightActions();
+    void AddPlayActions();
+    void ShowPlayState();
+    void ScanChanged();
+    void StoreChanged();
 
     TMainForm& window_;
     const ChannelStore& store_;
@@ -92,6 +129,18 @@ private:
     QAction* save_ = nullptr;
     QAction* copy_ = nullptr;
     QAction* copyHeader_ = nullptr;
+    QAction* overviewAction_ = nullptr;
+    QAction* goTo_ = nullptr;
+    QAction* play_ = nullptr;
+    QAction* faster_ = nullptr;
+    QAction* slower_ = nullptr;
+    QAction* rate_ = nullptr; // shows the rate; does nothing
+    QActionGroup* stripGroup_ = nullptr;
+    std::array<QAction*, kMenuStripHeights.size()> stripActions_{};
+    QAction* shorterStrips_ = nullptr;
+    QAction* tallerStrips_ = nullptr;
+    std::unique_ptr<ScanPlayer> player_;
+    OverviewWindow* overview_ = nullptr; // a child of the window
     QString lastFolder_;
     // The targets' drop handlers as the window set them, restored when this goes.
     std::array<std::function<void(TDropPanel*, const QStringList&)>, 3> windowDrops_;

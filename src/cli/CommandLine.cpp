@@ -37,6 +37,35 @@ std::int32_t ParseScan(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
+// A decimal number from 1 to `largest`, without sign; nothing otherwise.
+std::optional<std::int32_t> ParseCount(std::string_view text, std::int32_t largest)
+{
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > largest)
+        return std::nullopt;
+    return value;
+}
+
+std::int32_t ParseStripHeight(std::string_view text)
+{
+    if (text == "exact")
+        return 0;
+    if (const auto rows = ParseCount(text, 65535))
+        return *rows;
+    throw UsageError("--strip-height needs a number from 1 to 65535 or 'exact', not '" +
+                     std::string(text) + "'");
+}
+
+std::int32_t ParseOverviewWidth(std::string_view text)
+{
+    if (const auto width = ParseCount(text, kMaxOverviewWidth))
+        return *width;
+    throw UsageError("--overview-width needs a number from 1 to " +
+                     std::to_string(kMaxOverviewWidth) + ", not '" + std::string(text) + "'");
+}
+
 std::optional<std::int32_t> DropTarget(std::string_view option)
 {
     for (const auto& target : kDropTargets)
@@ -47,7 +76,9 @@ std::optional<std::int32_t> DropTarget(std::string_view option)
 
 bool TakesValue(Program program, std::string_view arg)
 {
-    return arg == "--scan" || (program == Program::Render && arg == "--png") ||
+    const bool render = program == Program::Render;
+    return arg == "--scan" || arg == "--strip-height" ||
+           (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width")) ||
            DropTarget(arg).has_value();
 }
 
@@ -106,6 +137,12 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
         const std::string value = argv[++i];
         if (arg == "--png")
             line.pngPath = value;
+        else if (arg == "--overview")
+            line.overviewPath = value;
+        else if (arg == "--overview-width")
+            line.overviewWidth = ParseOverviewWidth(value);
+        else if (arg == "--strip-height")
+            line.stripHeight = ParseStripHeight(value);
         else if (arg == "--scan")
             line.actions.push_back({UserAction::Kind::Scan, 0, {}, ParseScan(value)});
         else
@@ -128,6 +165,9 @@ const char* Usage(Program program)
                "  --scan N        move the scan selector to N (clamped to its minimum and "
                "maximum)\n"
                "  --follow        reload a range by itself when its channel files change\n"
+               "  --strip-height N|exact\n"
+               "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
+               "                  as its channel's span (exact, the default)\n"
                "  PATH            up to three, dropped onto \"Range A\", \"Range B\" and\n"
                "                  \"Mixed Range\" in turn\n"
                "  -h, --help      print this text and exit\n"
@@ -143,7 +183,13 @@ const char* Usage(Program program)
            "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
            "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
            "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+           "  --strip-height N|exact\n"
+           "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
+           "                  as its channel's span (exact, the default)\n"
            "  --png FILE      save the whole graph area (800 pixels wide) as a PNG image\n"
+           "  --overview FILE save the overview of all channels' scans as a PNG image\n"
+           "  --overview-width W\n"
+           "                  the overview's width in pixels (1 to 16384, default 1024)\n"
            "  --json          print the state as one JSON document instead of the header text\n"
            "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
            "  -h, --help      print this text\n"

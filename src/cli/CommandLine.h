@@ -22,13 +22,18 @@ enum class Program { Viewer, Render };
 
 struct CommandLine {
     std::vector<UserAction> actions;
-    std::optional<std::string> pngPath; // Render: the last --png given
-    bool json = false;                  // Render
-    bool progress = false;              // Render: loads over 0.4 s show progress on stderr
-    bool follow = false;                // Viewer
+    std::optional<std::string> pngPath;      // Render: the last --png given
+    bool json = false;                       // Render
+    bool progress = false;                   // Render: loads over 0.4 s show progress
+    bool follow = false;                     // Viewer
+    std::int32_t stripHeight = 0;            // rows of every strip, 1 to 65535; 0: exact
+    std::optional<std::string> overviewPath; // Render: the last --overview given
+    std::int32_t overviewWidth = 1024;       // Render: pixels, 1 to kMaxOverviewWidth
     bool help = false;
     bool version = false; // Viewer
 };
+
+constexpr std::int32_t kMaxOverviewWidth = 16384;
 
 // A command line that cannot be acted on; what() says why, in one line.
 class UsageError : public std::runtime_error {
@@ -38,7 +43,9 @@ public:
 
 // Reads argv[1..argc-1] as `program` takes them. Throws UsageError for an option the
 // program does not take, a missing or empty argument, a --scan value that is not a
-// decimal integer, or (Viewer) a fourth plain PATH. The first --help (or --version)
+// decimal integer, a --strip-height other than 1..65535 or "exact", an --overview-width
+// outside 1..kMaxOverviewWidth, or (Viewer) a fourth plain PATH. The last --strip-height
+// (and --overview-width) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChannelStore.h"
+
 #include <cstdint>
 
 namespace orvalis {
@@ -15,5 +17,36 @@ constexpr std::int32_t kMargin = 8;
 constexpr std::int32_t kGraphWidth = 800;
 // MainPaint's height as the form is designed, before any series is loaded.
 constexpr std::int32_t kInitialGraphHeight = 185;
+
+// How many rows a strip gives its points. Exact (the default) gives each strip its
+// channel's Span, one row per unit of sample value; a fitted height of 1 to 65,535
+// gives every strip that many, whatever its channel's Span.
+struct StripHeight {
+    static constexpr std::int32_t kMaxRows = 65535;
+
+    std::int32_t rows = 0; // 0: exact
+
+    constexpr bool Exact() const { return rows == 0; }
+    // Rows of the points of a strip whose channel's span is `span`.
+    constexpr std::int32_t PlotRows(std::int32_t span) const { return Exact() ? span : rows; }
+    friend bool operator==(const StripHeight&, const StripHeight&) = default;
+};
+
+// From one strip's top to the next one's in a column: MaxSpan + B + 8 when exact,
+// N + B + 8 for a fitted height N. Raises EIntOverflow.
+std::int32_t StripPitch(std::int32_t maxSpan, std::int32_t B, StripHeight height);
+
+// The strip bitmap's rows for a channel of span `span`: its plot rows + B + 1. Raises
+// EIntOverflow.
+std::int32_t StripRows(std::int32_t span, std::int32_t B, StripHeight height);
+
+// The graph area's height: MaxCount x StripPitch + 16, MaxCount being the most channels
+// in any range. Raises EIntOverflow when it does not fit 32 bits.
+std::int32_t GraphHeight(const ChannelStore& store, std::int32_t B, StripHeight height);
+
+// Row of the strip on which a sample `fromTop` units below its scan's largest lies:
+// B - 1 + fromTop x plotRows / span; B - 1 when span is 0. Exact (fromTop + B - 1)
+// whenever plotRows equals span, so the exact picture is this rule's own case.
+double PointRow(std::int32_t B, std::int32_t fromTop, std::int32_t plotRows, std::int32_t span);
 
 } // namespace orvalis

@@ -76,8 +76,9 @@ bool HoldsScan(const TGraphData& channel, std::int32_t scan)
 }
 
 void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan, std::int32_t B,
-              const IntRect& band)
+              StripHeight height, const IntRect& band)
 {
+    const std::int32_t plotRows = height.PlotRows(channel.Span);
     const std::int32_t first = CheckedMul(scan, kScanLength);
     // The record is never read unless the channel holds it, a value only where it is data.
     if (!HoldsScan(channel, scan))
@@ -87,9 +88,12 @@ void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan,
         if (!(first + i < static_cast<std::int64_t>(channel.Samples.size())))
             continue;
         const std::int32_t v = record.Values[static_cast<std::size_t>(i)];
-        const std::int32_t y = (record.DataSpan - 1) - (v - record.Baseline) + B;
-        // A whole-number point touches only its own pixel: rows not shown can be skipped.
-        if (y < band.Top || y >= band.Bottom)
+        const std::int32_t fromTop = record.Baseline + record.DataSpan - v;
+        const double y = PointRow(B, fromTop, plotRows, channel.Span);
+        // A point touches its own row and, when fractional, the next: rows not shown can be
+        // skipped.
+        const double lastRow = std::ceil(y);
+        if (lastRow < band.Top || std::floor(y) >= band.Bottom)
             continue;
         bitmap.PlotAA(i % 3 == 0 ? clLime : clFuchsia, i, y);
     }
@@ -129,7 +133,7 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap)
 }
 
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
-                QPoint origin, TScanBitmap& bitmap, QString& header)
+                QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight)
 {
     header = QStringLiteral("Scan ") + QString::number(scan);
     const bool clipped = clip.Left != 0 || clip.Top != 0 || clip.Right != 0 || clip.Bottom != 0;
@@ -150,17 +154,17 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
         std::int32_t y = kMargin;
         for (std::size_t j = 0; j < list.size(); ++j) {
             const TGraphData& channel = list[j];
-            const std::int32_t height = CheckedAdd(CheckedAdd(channel.Span, B), 1);
+            const std::int32_t height = StripRows(channel.Span, B, stripHeight);
             bitmap.SetSize(kStripWidth, height);
             const std::int32_t top = y;
-            const std::int32_t bottom = CheckedAdd(CheckedAdd(y, channel.Span), B);
-            y = CheckedAdd(y, CheckedAdd(CheckedAdd(store.MaxSpan, kMargin), B));
+            const std::int32_t bottom = CheckedAdd(y, height - 1);
+            y = CheckedAdd(y, StripPitch(store.MaxSpan, B, stripHeight));
             if (clipped && (top > clip.Bottom || bottom < clip.Top))
                 continue;
 
             const IntRect band = StripBand(visible, top, height);
             canvas.FillRows(band.Top, band.Bottom - band.Top);
-            PlotScan(bitmap, channel, scan, B, band);
+            PlotScan(bitmap, channel, scan, B, stripHeight, band);
             header += HeaderLine(channel, static_cast<std::int32_t>(j), scan);
             const QString label = StripLabel(channel);
             canvas.TextOut(2, 2, label);
@@ -180,7 +184,7 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
 }
 
 std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,
-                                  std::int64_t y)
+                                  std::int64_t y, StripHeight height)
 {
     // The layout of PaintGraph, in 64 bits: a point past any 32-bit place meets no strip.
     if (x < kMargin || y < kMargin)
@@ -190,13 +194,13 @@ std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std
     if (range >= kRangeCount || column >= kStripWidth)
         return std::nullopt;
     const TGraphList& list = store.GraphData[static_cast<std::size_t>(range)];
-    const std::int64_t pitch = std::int64_t(store.MaxSpan) + kMargin + B;
+    const std::int64_t pitch = std::int64_t(height.PlotRows(store.MaxSpan)) + kMargin + B;
     const std::int64_t channel = (y - kMargin) / pitch;
     if (channel >= static_cast<std::int64_t>(list.size()))
         return std::nullopt;
     const TGraphData& strip = list[static_cast<std::size_t>(channel)];
-    // Rows top .. top + Span + B belong to the strip.
-    if ((y - kMargin) % pitch > std::int64_t(strip.Span) + B)
+    // Rows top .. top + plot rows + B belong to the strip.
+    if ((y - kMargin) % pitch > std::int64_t(height.PlotRows(strip.Span)) + B)
         return std::nullopt;
     return StripPlace{static_cast<std::int32_t>(range), static_cast<std::size_t>(channel),
                       static_cast<std::int32_t>(column)};

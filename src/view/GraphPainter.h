@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStore.h"
+#include "GraphLayout.h"
 #include "Rect.h"
 
 #include <QPoint>
@@ -32,8 +33,9 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 // size in turn. On a device of more than one pixel per logical pixel the strips are
 // enlarged pixel for pixel, but their labels are drawn at the device's resolution. Raises
 // EIntOverflow on layout overflow; strips copied before and the header lines added before stay.
+// Every strip is `stripHeight` tall (see StripHeight); the default is the exact picture.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
-                QPoint origin, TScanBitmap& bitmap, QString& header);
+                QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight = {});
 
 // A place within the strips that PaintGraph draws: the strip of channel `channel` of
 // range `range`, at its pixel column `column` (0..255), which shows that channel's
@@ -44,9 +46,9 @@ struct StripPlace {
     std::int32_t column = 0;
 };
 
-// The strip under graph-area point (x, y), for strips laid out with label band B;
-// nothing between or beside the strips.
+// The strip under graph-area point (x, y), for strips laid out with label band B and
+// `height`; nothing between or beside the strips.
 std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,
-                                  std::int64_t y);
+                                  std::int64_t y, StripHeight height = {});
 
 } // namespace orvalis

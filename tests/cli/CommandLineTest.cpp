@@ -142,18 +142,95 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
     }
 }
 
+TEST(CommandLineTest, StripHeightAndOverviewSettingsTakeTheLastValue)
+{
+    struct Case {
+        const char* name;
+        Program program;
+        std::vector<const char*> args;
+        std::int32_t stripHeight;
+        std::string overview;
+        std::int32_t overviewWidth;
+    };
+    const Case cases[] = {
+        {"defaults", Program::Render, {}, 0, "", 1024},
+        {"a height", Program::Viewer, {"--strip-height", "64"}, 64, "", 1024},
+        {"the limits", Program::Render, {"--strip-height", "1"}, 1, "", 1024},
+        {"the largest", Program::Viewer, {"--strip-height", "65535"}, 65535, "", 1024},
+        {"exact after a height",
+         Program::Render,
+         {"--strip-height", "32", "--strip-height", "exact"},
+         0,
+         "",
+         1024},
+        {"overview and width",
+         Program::Render,
+         {"--overview", "o.png", "--overview-width", "300", "--overview", "p.png"},
+         0,
+         "p.png",
+         300},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.program, c.args);
+        EXPECT_EQ(line.stripHeight, c.stripHeight) << c.name;
+        EXPECT_EQ(line.overviewPath.value_or(""), c.overview) << c.name;
+        EXPECT_EQ(line.overviewWidth, c.overviewWidth) << c.name;
+        EXPECT_TRUE(line.actions.empty()) << c.name;
+    }
+
+    const ErrorCase errors[] = {
+        {"height 0",
+         Program::Viewer,
+         {"--strip-height", "0"},
+         "--strip-height needs a number from 1 to 65535 or 'exact', not '0'"},
+        {"height too large",
+         Program::Render,
+         {"--strip-height", "65536"},
+         "--strip-height needs a number from 1 to 65535 or 'exact', not '65536'"},
+        {"height with a sign",
+         Program::Render,
+         {"--strip-height", "+64"},
+         "--strip-height needs a number from 1 to 65535 or 'exact', not '+64'"},
+        {"height in other words",
+         Program::Viewer,
+         {"--strip-height", "Exact"},
+         "--strip-height needs a number from 1 to 65535 or 'exact', not 'Exact'"},
+        {"width 0",
+         Program::Render,
+         {"--overview-width", "0"},
+         "--overview-width needs a number from 1 to 16384, not '0'"},
+        {"width negative",
+         Program::Render,
+         {"--overview-width", "-5"},
+         "--overview-width needs a number from 1 to 16384, not '-5'"},
+        {"the overview is render's",
+         Program::Viewer,
+         {"--overview", "o.png"},
+         "unknown argument '--overview'"},
+        {"missing file", Program::Render, {"--overview"}, "--overview needs a value"},
+    };
+    for (const auto& c : errors) {
+        try {
+            Parse(c.program, c.args);
+            ADD_FAILURE() << c.name << ": no usage error";
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+    }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
 {
     const std::string viewer = Usage(Program::Viewer);
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
               "[--follow] [PATH...]");
-    for (const char* option :
-         {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help", "--version"})
+    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help",
+                               "--version", "--strip-height"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option :
-         {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help"})
+    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json",
+                               "--help", "--strip-height", "--overview", "--overview-width"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }

@@ -499,3 +499,88 @@ TEST(RenderTool, PngTallerThanAMillionRowsIsWrittenInBoundedMemory)
 
 } // namespace
 } // namespace orvalis::e2e
+
+namespace orvalis::e2e {
+namespace {
+
+TEST(RenderTool, StripHeightFitsEveryStripAndItsPoints)
+{
+    SeriesFolder folder;
+    // Full range in every scan: sample 0 is 0, sample 1 is 65535, the rest 32768.
+    const auto full = [](int, int i) { return i % 256 == 0 ? 0 : i % 256 == 1 ? 65535 : 32768; };
+    const QString a = folder.WriteSeries("a", 3, 512, full);
+    const QString png = folder.Path("fitted.png");
+    const RenderRun run =
+        RunRender({"--strip-height", "64", "--range-a", a, "--scan", "1", "--png", png, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const int B = Band();
+    const int pitch = 64 + B + 8;
+    EXPECT_EQ(run.Json()["graphHeight"].toInt(), 3 * pitch + 16);
+    EXPECT_EQ(run.Json()["maxSpan"].toInt(), 65535);
+    EXPECT_FALSE(run.Json().contains("overview")) << "only with --overview";
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(kGraphWidth, 3 * pitch + 16));
+    const struct {
+        const char* what;
+        int x, y;
+        QRgb colour;
+    } pixels[] = {
+        {"smallest sample on the strip's last plot row", 8 + 0, 8 + 2 * pitch + B - 1 + 64, kLime},
+        {"strip's last row", 8 + 200, 8 + 2 * pitch + 64 + B, kBlack},
+        {"gap below", 8 + 200, 8 + 2 * pitch + 64 + B + 1, BackgroundColour()},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(image.pixel(p.x, p.y), p.colour) << p.what;
+    // 32767 units below the top of 65535 at 64 rows: row 31.9995, so nearly all on row 32.
+    EXPECT_NE(image.pixel(8 + 200, 8 + B - 1 + 32), kBlack);
+}
+
+TEST(RenderTool, OverviewPictureAndItsJson)
+{
+    SeriesFolder folder;
+    // Channel 0 varies only in scans 4 and 5 of 8; channel 1 has 2 scans and is quiet.
+    const QString a = folder.WriteSeries("a", 1, 8 * 256, [](int, int i) {
+        return i / 256 == 4 || i / 256 == 5 ? 100 + i % 50 : 100;
+    });
+    const QString m = folder.WriteSeries("m", 1, 2 * 256, [](int, int) { return 7; });
+    const QString png = folder.Path("overview.png");
+    // The last drop sets the selector's maximum: range A's 8 scans.
+    const RenderRun run = RunRender({"--mixed", m, "--range-a", a, "--scan", "6", "--overview", png,
+                                     "--overview-width", "16", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject overview = run.Json()["overview"].toObject();
+    EXPECT_EQ(overview["width"].toInt(), 16);
+    EXPECT_DOUBLE_EQ(overview["scansPerColumn"].toDouble(), 0.5);
+    const QJsonArray bands = overview["bands"].toArray();
+    ASSERT_EQ(bands.size(), 2);
+    EXPECT_EQ(bands[0].toObject(),
+              (QJsonObject{{"fileName", "a0.txt"}, {"range", 0}, {"top", 2}, {"height", 16}}));
+    EXPECT_EQ(bands[1].toObject(),
+              (QJsonObject{{"fileName", "m0.txt"}, {"range", 2}, {"top", 20}, {"height", 16}}));
+
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(16, 38));
+    const int a0 = 2 + 8;
+    const int m0 = 20 + 8;
+    EXPECT_EQ(qGreen(image.pixel(8, a0)), 255) << "scan 4: the channel's whole span";
+    EXPECT_EQ(image.pixel(7, a0), qRgb(0, 0, 0)) << "scan 3: quiet";
+    EXPECT_EQ(image.pixel(12, a0), qRgb(255, 0, 0)) << "scan 6 marked";
+    EXPECT_EQ(image.pixel(12, 0), qRgb(255, 0, 0)) << "across the whole picture";
+    EXPECT_EQ(image.pixel(1, m0), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(5, m0), qRgb(0x60, 0x60, 0x60)) << "past the channel's last scan";
+}
+
+TEST(RenderTool, OverviewThatCannotBeWrittenIsAnError)
+{
+    SeriesFolder folder;
+    const QString a = folder.WriteSeries("a", 1, 300, [](int, int i) { return i; });
+    const QString path = folder.Path("missing/overview.png");
+    const RenderRun run = RunRender({"--range-a", a, "--overview", path});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.ErrLines().size(), 1);
+    EXPECT_TRUE(run.ErrLines()[0].startsWith("Cannot write " + path + ": "))
+        << run.err.toStdString();
+}
+
+} // namespace
+} // namespace orvalis::e2e

@@ -70,6 +70,53 @@ private:
     ErrorReporter previousReporter_;
 };
 
+// The same drops and scan in the window and in orvalis-render: the graph area's view,
+// scrolled to the top and to the bottom, shows the PNG's rows pixel for pixel.
+void ExpectWindowShowsThePng(const QStringList& options, StripHeight strips,
+                             const QStringList& errors)
+{
+    SeriesFolder folder;
+    const QString a = folder.WriteSeries("a", 8, 700, [](int c, int i) {
+        return 1000 + c * 300 + (i * (37 + c)) % (40 + 40 * c) + (i / 256) * 7;
+    });
+    const QString mixed = folder.WriteSeries(
+        "m", 3, 600, [](int c, int i) { return 20 + (i * 13 + c * 5) % (90 - 20 * c); });
+    const QString png = folder.Path("graph.png");
+    const RenderRun run = RunRender(options + QStringList{"--range-a", a, "--mixed", mixed,
+                                                          "--scan", "1", "--png", png, "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+
+    ChannelStore store;
+    TMainForm window(store);
+    window.resize(window.width(), 500);
+    window.SetStripHeight(strips);
+    window.show();
+    DropFile(*window.RangePanels()[0], a);
+    DropFile(*window.RangePanels()[2], mixed);
+    window.tbScanToGraph()->setValue(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(errors, QStringList{});
+
+    GraphArea& area = *window.DrawScroll();
+    ASSERT_EQ(area.ContentHeight(), picture.height());
+    ASSERT_LT(area.viewport()->height(), picture.height()) << "the view should scroll";
+    for (const int offset : {0, picture.height() - area.viewport()->height()}) {
+        area.verticalScrollBar()->setValue(offset);
+        ASSERT_EQ(area.ScrollOffset(), offset);
+        const QImage view = area.viewport()->grab().toImage();
+        QString first;
+        EXPECT_EQ(DifferingPixels(view, picture, offset, first), 0)
+            << "scrolled to " << offset << ", first difference at " << first.toStdString();
+    }
+}
+
+TEST_F(WindowMatchTest, FittedStripsShowThePixelsOfThePng)
+{
+    ExpectWindowShowsThePng({"--strip-height", "32"}, StripHeight{32}, errors_);
+}
+
 TEST_F(WindowMatchTest, GraphAreaShowsThePixelsOfThePng)
 {
     SeriesFolder folder;
