@@ -123,14 +123,7 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
     std::unique_ptr<ChannelLoader> loader = std::move(prepared_);
     if (!loader)
         loader = std::make_unique<ChannelLoader>();
-    try {
-        loader->Load(store_, *this, Sender->Tag(), paths);
-    } catch (...) {
-        // A failed load requests no repaint, yet it may have renamed, refilled or
-        // removed strips: show what the store now holds.
-        RequestRepaint();
-        throw;
-    }
+    loader->Load(store_, *this, Sender->Tag(), paths);
 }
 
 void TMainForm::SetScanMax(std::int32_t max)
