@@ -34,7 +34,7 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 {
     for (const UserAction& action : actions) {
         if (action.kind == UserAction::Kind::Drop)
-            session.Drop(action.range, AsDroppedPath(action.path));
+            session.DropTyped(action.range, AsDroppedPath(action.path));
         else
             session.MoveScan(action.position);
     }
@@ -42,7 +42,7 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 
 // The final paint, onto a scratch surface: it yields the header text. The picture is
 // painted again, band by band, as it is written. False when the paint failed.
-bool PaintFinal(RenderSession& session, const std::vector<std::string>& errors)
+bool PaintFinal(RenderSession& session, const std::vector<RenderError>& errors)
 {
     const std::size_t before = errors.size();
     session.Repaint();
@@ -56,11 +56,11 @@ void SavePicture(const RenderSession& session, const std::string& path,
         SaveGraphPicture(session.Store(), session.Selector().Position(), session.GraphHeight(),
                          QGuiApplication::palette().color(QPalette::Window).rgb(), path);
     } catch (...) {
-        report(ErrorText(std::current_exception()));
+        report(RenderError::From(std::current_exception()));
     }
 }
 
-void PrintState(const RenderSession& session, bool json, const std::vector<std::string>& errors)
+void PrintState(const RenderSession& session, bool json, const std::vector<RenderError>& errors)
 {
     if (json) {
         const QByteArray text = QJsonDocument(SessionToJson(session, errors)).toJson();
@@ -82,8 +82,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvalis-render: %s\n%s", e.what(), Usage(Program::Render));
         return kUsageError;
     }
-    if (options.help) {
-        std::fputs(Usage(Program::Render), stdout);
+    if (options.help || options.version) {
+        std::fputs(options.help ? Usage(Program::Render) : VersionText(), stdout);
         return kSuccess;
     }
 
@@ -99,10 +99,10 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
-    std::vector<std::string> errors;
-    const RenderSession::ErrorSink report = [&errors](const std::string& message) {
-        errors.push_back(message);
-        std::fprintf(stderr, "%s\n", message.c_str());
+    std::vector<RenderError> errors;
+    const RenderSession::ErrorSink report = [&errors](const RenderError& error) {
+        errors.push_back(error);
+        std::fprintf(stderr, "orvalis-render: %s\n", error.Placed().c_str());
     };
 
     RenderSession session(report, loader);

@@ -9,6 +9,9 @@
 #include "MainUnit.h"
 #include "RangeFollower.h"
 #include "ScanTrackBar.h"
+#include "SeriesNames.h"
+
+#include "Errors.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,6 +28,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace orvalis {
 
@@ -106,11 +111,25 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
         follow_->setChecked(true);
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
-            DropOnto(action.range,
-                     {QFile::decodeName(QByteArray::fromStdString(AsDroppedPath(action.path)))});
+            DropTyped(action.range, AsDroppedPath(action.path));
         else
             window_.tbScanToGraph()->SetPosition(action.position);
     }
+    std::vector<std::string> unopened;
+    for (const std::string& path : line.unopened)
+        unopened.push_back(AsDroppedPath(path));
+    if (!unopened.empty())
+        ReportErrorLater(QFile::decodeName(QByteArray::fromStdString(UnopenedText(unopened))));
+}
+
+void WindowActions::DropTyped(int range, const std::string& path)
+{
+    // A drop carries only files that exist; a typed path may name nothing or a folder.
+    if (!FileExists(path)) {
+        ReportErrorLater(ErrorMessage(std::make_exception_ptr(EFOpenError(path))));
+        return;
+    }
+    DropOnto(range, {QFile::decodeName(QByteArray::fromStdString(path))});
 }
 
 void WindowActions::ActOnCommandLineLater(const CommandLine& line)

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -41,7 +42,9 @@ public:
     WindowActions(TMainForm& window, const ChannelStore& store);
     ~WindowActions() override;
 
-    // Turns following on for --follow, then acts on the drops and scan moves in order.
+    // Turns following on for --follow, then acts on the drops and scan moves in order; a
+    // PATH that is not an existing file is reported as "Cannot open file <path>" in its
+    // place, and PATHs beyond the third are listed in the error box after the rest.
     void ActOnCommandLine(const CommandLine& line);
     // The same, once the event loop runs (the window shown first).
     void ActOnCommandLineLater(const CommandLine& line);
@@ -82,6 +85,7 @@ private:
     QAction* AddAction(const QString& text, const QKeySequence& keys,
                        void (WindowActions::*slot)());
     void AfterDrop(int range);
+    void DropTyped(int range, const std::string& path);
     bool ShowReadout(QEvent* event);
 
     TMainForm& window_;

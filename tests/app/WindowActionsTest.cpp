@@ -75,7 +75,7 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
 {
     const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 3, 2560));
     const QByteArray m = QFile::encodeName(folder.WriteSeries("m", 2, 700));
-    folder.WriteSeries("b", 1, 600);
+    folder.WriteSeries("b", 2, 600);
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.Path("")));
     // --scan 40 comes before any load: the slider's 118 allows it, the loads then lower it.
@@ -83,7 +83,7 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     QDir::setCurrent(previous);
 
     ASSERT_EQ(Range(0).size(), 3u);
-    ASSERT_EQ(Range(1).size(), 1u);
+    ASSERT_EQ(Range(1).size(), 2u);
     ASSERT_EQ(Range(2).size(), 2u);
     EXPECT_EQ(Range(1)[0].FileName, "b0.txt");
     EXPECT_EQ(window.RangePanels()[1]->DropFiles(), QStringList{folder.Path("b1.txt")})
@@ -99,12 +99,37 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     EXPECT_EQ(Range(1).size(), 3u) << "the actions after a failed drop go on";
     EXPECT_TRUE(errors.messages.isEmpty()) << "the box opens after the drop, as for a drop";
     QCoreApplication::processEvents();
-    EXPECT_TRUE(errors.messages.isEmpty()) << "a series without channel 0 is no error";
+    EXPECT_EQ(errors.messages, QStringList{"Cannot open file /nonexistent/x0.txt"});
+    errors.messages.clear();
 
     folder.WriteLines("bad0.txt", {"1", "x"});
     ActOn({"--mixed", QFile::encodeName(folder.Path("bad0.txt")).constData()});
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.messages, QStringList{"'x' is not a valid integer value"});
+}
+
+// A typed path may be wrong; "Open with" may pass more files than there are targets.
+// Each is said in the error box, in order, once the drops before it have run.
+TEST_F(WindowActionsTest, CommandLinePathsThatCannotBeOpenedAreReported)
+{
+    folder.WriteSeries("a", 2, 300);
+    folder.WriteSeries("e", 1, 300);
+    ASSERT_TRUE(QDir().mkpath(folder.Path("dir0.txt")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.Path("")));
+    ActOn({"dir0.txt", "a1.txt", "none0.txt", "e0.txt", "--scan", "1", "a0.txt"});
+    QDir::setCurrent(previous);
+
+    EXPECT_TRUE(Range(0).empty());
+    EXPECT_EQ(Range(1).size(), 2u) << "the actions after a failed one go on";
+    EXPECT_TRUE(Range(2).empty());
+    EXPECT_TRUE(window.RangePanels()[0]->DropFiles().isEmpty()) << "nothing dropped";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages,
+              (QStringList{"Cannot open file " + folder.Path("dir0.txt"),
+                           "Cannot open file " + folder.Path("none0.txt"),
+                           "Only three files can be opened at once; not opened:\n" +
+                               folder.Path("e0.txt") + "\n" + folder.Path("a0.txt")}));
 }
 
 TEST_F(WindowActionsTest, CommandLineWaitsForTheEventLoop)
