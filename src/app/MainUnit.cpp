@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -37,6 +38,8 @@ constexpr int kTargetPitch = kColumnPitch; // each target stands above its colum
 constexpr int kTargetTop = 16;
 constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
+
+constexpr int kFrameWaitMs = 5000;
 
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
 
@@ -190,7 +193,26 @@ void TMainForm::showEvent(QShowEvent* event)
     if (placeWhenShown_) {
         placeWhenShown_ = false;
         PlaceOnScreen();
+        // A window manager frames the window only after it is mapped (X11 reports the
+        // frame in _NET_FRAME_EXTENTS then): until that, the frame is taken as the
+        // client area and a title bar could end up off the screen. Without a window
+        // manager no frame comes: stop waiting after a while.
+        placeWhenFramed_ = true;
+        QTimer::singleShot(kFrameWaitMs, this, [this] { placeWhenFramed_ = false; });
     }
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    const bool mayBeFramed = type == QEvent::Move || type == QEvent::Resize ||
+                             type == QEvent::WindowActivate || type == QEvent::UpdateRequest;
+    if (placeWhenFramed_ && mayBeFramed && frameGeometry().size() != size()) {
+        placeWhenFramed_ = false;
+        PlaceOnScreen();
+    }
+    return handled;
 }
 
 void TMainForm::PlaceOnScreen()

@@ -48,6 +48,7 @@ public:
 
     // Places the window in the middle of its screen's available area, its frame wholly
     // inside it: a window larger than that area is first made as small as the area.
+    // Placed again when shown, and once more when a window manager's frame appears.
     void CenterOnScreen();
 
     QWidget* DropPanel() const;
@@ -61,6 +62,7 @@ public:
     TScanBitmap* GraphBitmap() const { return graphBitmap_.get(); }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -82,6 +84,7 @@ private:
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     QString header_;
     bool placeWhenShown_ = false;
+    bool placeWhenFramed_ = false;
 };
 
 } // namespace orvalis
