@@ -1,5 +1,7 @@
 #include "DropPanels.h"
 
+#include "FocusMark.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -51,6 +53,7 @@ bool AcceptAsCopy(QDropEvent* event)
 TDropPanel::TDropPanel(QWidget* parent) : QWidget(parent)
 {
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TDropPanel::SetCaption(const QString& caption)
@@ -135,6 +138,13 @@ void TDropPanel::paintEvent(QPaintEvent*)
     painter.setBackground(face);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextExpandTabs, caption_);
+
+    // One pixel inside the border, clear of the caption's band.
+    if (hasFocus())
+        DrawFocusMark(painter,
+                      rect().adjusted(kBorderWidth + 1, kBorderWidth + 1, -kBorderWidth - 1,
+                                      -kBorderWidth - 1),
+                      palette());
 }
 
 } // namespace orvalis

@@ -105,6 +105,14 @@ void TMainForm::FormCreate()
         rangePanels_[i]->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
         rangePanels_[i]->setObjectName(QStringLiteral("RangePanel%1").arg(i));
     }
+    // Reading order: the targets' row, the notes under them, the slider, the graph.
+    QWidget* const chain[] = {rangePanels_[0],    rangePanels_[1], rangePanels_[2],
+                              ui_->Edit1,         ui_->Edit2,      ui_->Edit3,
+                              ui_->tbScanToGraph, ui_->DrawScroll};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+    // The window opens on the first of them, as the eye reads it.
+    chain[0]->setFocus();
 }
 
 void TMainForm::FormDestroy()

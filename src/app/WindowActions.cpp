@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -276,6 +277,19 @@ bool WindowActions::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const bool opens =
+            press->modifiers() == Qt::NoModifier || press->modifiers() == Qt::KeypadModifier;
+        const int key = press->key();
+        if (opens && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            for (TDropPanel* target : window_.RangePanels())
+                if (watched == target) {
+                    OpenInto(target->Tag());
+                    return true;
+                }
+        }
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         const auto* click = static_cast<QMouseEvent*>(event);

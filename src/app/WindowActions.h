@@ -26,7 +26,8 @@ class TMainForm;
 // The ways into and out of the window that its layout has no room for, through
 // shortcuts, the graph area's context menu and tooltips. Every way in is a drop onto a
 // target (its errors shown as a drop's are); every way out is the picture on screen.
-//   Ctrl+1, Ctrl+2, Ctrl+3, double-click on a target: open a file onto that target
+//   Ctrl+1, Ctrl+2, Ctrl+3, double-click on a target, Enter or Space on a focused
+//   target: open a file onto that target
 //   F5: drop each range's last drop again        "Follow changes": see RangeFollower
 //   Ctrl+S: save the whole graph area as PNG     Ctrl+C: copy the visible graph area
 //   Ctrl+Shift+C: copy the header text           tooltip: the sample under the mouse

@@ -132,6 +132,88 @@ TEST_F(WindowActionsTest, CommandLinePathsThatCannotBeOpenedAreReported)
                                folder.Path("e0.txt") + "\n" + folder.Path("a0.txt")}));
 }
 
+// Reading order: the targets' row, the notes under them, the slider, the graph area.
+TEST_F(WindowActionsTest, TabVisitsEveryControlInReadingOrder)
+{
+    const auto& targets = window.RangePanels();
+    const std::vector<QWidget*> order = {
+        targets[0],
+        targets[1],
+        targets[2],
+        window.findChild<QLineEdit*>("Edit1"),
+        window.findChild<QLineEdit*>("Edit2"),
+        window.findChild<QLineEdit*>("Edit3"),
+        window.tbScanToGraph(),
+        window.DrawScroll(),
+    };
+    EXPECT_EQ(QApplication::focusWidget(), order[0]) << "the window opens on the first target";
+    order[0]->setFocus();
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "Tab " << i;
+    }
+    for (std::size_t i = order.size(); i-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Shift+Tab to " << i;
+    }
+}
+
+// Enter or Space on a focused target does what Ctrl+1/2/3 does.
+TEST_F(WindowActionsTest, EnterOrSpaceOnAFocusedTargetOpensItsFileDialog)
+{
+    struct Case {
+        int range;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* caption;
+    };
+    static const Case cases[] = {
+        {0, Qt::Key_Return, Qt::NoModifier, "Range A"},
+        {1, Qt::Key_Enter, Qt::KeypadModifier, "Range B"},
+        {2, Qt::Key_Space, Qt::NoModifier, "Mixed Range"},
+    };
+    chosen = folder.WriteSeries("k", 2, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        dialogs.clear();
+        TDropPanel* target = window.RangePanels()[c.range];
+        target->setFocus();
+        QTest::keyClick(target, c.key, c.modifiers);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].caption, c.caption);
+        EXPECT_EQ(Range(c.range).size(), 2u);
+    }
+
+    dialogs.clear();
+    QTest::keyClick(window.RangePanels()[0], Qt::Key_Return, Qt::ControlModifier);
+    auto* notes = window.findChild<QLineEdit*>("Edit1");
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Space);
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.empty()) << "only a focused target's own keys open a dialog";
+}
+
+// Each control looks different with the focus (reached by Tab) than without it.
+TEST_F(WindowActionsTest, EveryFocusableControlShowsThatItHasTheFocus)
+{
+    QWidget* const controls[] = {
+        window.RangePanels()[0], window.RangePanels()[2], window.findChild<QLineEdit*>("Edit2"),
+        window.tbScanToGraph(),  window.DrawScroll(),
+    };
+    QWidget* elsewhere = window.findChild<QLineEdit*>("Edit3");
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(control->hasFocus());
+        EXPECT_NE(control->grab().toImage(), focused);
+    }
+}
+
 TEST_F(WindowActionsTest, CommandLineWaitsForTheEventLoop)
 {
     const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 2, 300));
