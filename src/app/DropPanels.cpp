@@ -2,9 +2,13 @@
 
 #include "FocusMark.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
@@ -48,10 +52,46 @@ bool AcceptAsCopy(QDropEvent* event)
     return true;
 }
 
+// A target acts as a button for assistive tools: pressing it is what Enter on the
+// focused target does, whoever handles that key.
+class DropTargetAccessible : public QAccessibleWidget {
+public:
+    explicit DropTargetAccessible(QWidget* target) : QAccessibleWidget(target, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface* DropTargetAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* target = dynamic_cast<TDropPanel*>(object))
+        return new DropTargetAccessible(target);
+    return nullptr;
+}
+
 } // namespace
 
 TDropPanel::TDropPanel(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(DropTargetAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -59,6 +99,7 @@ TDropPanel::TDropPanel(QWidget* parent) : QWidget(parent)
 void TDropPanel::SetCaption(const QString& caption)
 {
     caption_ = caption;
+    setAccessibleName(caption);
     update();
 }
 

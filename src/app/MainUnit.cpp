@@ -113,6 +113,29 @@ void TMainForm::FormCreate()
         setTabOrder(chain[i], chain[i + 1]);
     // The window opens on the first of them, as the eye reads it.
     chain[0]->setFocus();
+    DescribeForAssistiveTools();
+}
+
+void TMainForm::DescribeForAssistiveTools()
+{
+    QWidget* const notes[kRangeCount] = {ui_->Edit1, ui_->Edit2, ui_->Edit3};
+    for (int i = 0; i < kRangeCount; ++i) {
+        const QString range = QString::fromLatin1(kTargetCaptions[i]);
+        rangePanels_[i]->setAccessibleDescription(
+            QStringLiteral("Drop a file of a log series here to load all its channels into "
+                           "%1; Enter or Space chooses a file.")
+                .arg(range));
+        notes[i]->setAccessibleName(QStringLiteral("Notes for %1").arg(range));
+        notes[i]->setAccessibleDescription(
+            QStringLiteral("Free text about %1, neither used nor saved.").arg(range));
+    }
+    ui_->tbScanToGraph->setAccessibleName(QStringLiteral("Scan"));
+    ui_->tbScanToGraph->setAccessibleDescription(
+        QStringLiteral("The scan of 256 samples that every strip shows."));
+    ui_->lbHeaderData->setAccessibleName(QStringLiteral("Scan and strips"));
+    ui_->DrawScroll->setAccessibleName(QStringLiteral("Strip graphs"));
+    ui_->DrawScroll->setAccessibleDescription(ui_->lbHeaderData->text());
+    ui_->lbHeaderData->setAccessibleDescription(ui_->lbHeaderData->text());
 }
 
 void TMainForm::FormDestroy()
@@ -186,6 +209,11 @@ void TMainForm::ShowHeader()
     QString shown = header_;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ui_->lbHeaderData->setText(shown);
+    // Assistive tools hear of a change: only when there is one, not at every paint.
+    if (ui_->DrawScroll->accessibleDescription() != shown) {
+        ui_->DrawScroll->setAccessibleDescription(shown);
+        ui_->lbHeaderData->setAccessibleDescription(shown);
+    }
 }
 
 void TMainForm::CenterOnScreen()

@@ -72,6 +72,9 @@ private:
     void MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip);
     void tbScanToGraphChange();
     void ShowHeader();
+    // Names and descriptions for screen readers; the graph area's description is the
+    // header text, kept current by ShowHeader.
+    void DescribeForAssistiveTools();
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
