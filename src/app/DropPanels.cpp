@@ -87,11 +87,10 @@ QAccessibleInterface* DropTargetAccessibleFactory(const QString&, QObject* objec
 
 TDropPanel::TDropPanel(QWidget* parent) : QWidget(parent)
 {
-    static const bool factoryInstalled = [] {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
         QAccessible::installFactory(DropTargetAccessibleFactory);
         return true;
     }();
-    (void)factoryInstalled;
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
 }
