@@ -35,7 +35,7 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 {
     for (const UserAction& action : actions) {
         if (action.kind == UserAction::Kind::Drop)
-            session.Drop(action.range, AsDroppedPath(action.path));
+            session.DropTyped(action.range, AsDroppedPath(action.path));
         else
             session.MoveScan(action.position);
     }
@@ -43,7 +43,7 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 
 // The final paint, onto a scratch surface: it yields the header text. The picture is
 // painted again, band by band, as it is written. False when the paint failed.
-bool PaintFinal(RenderSession& session, const std::vector<std::string>& errors)
+bool PaintFinal(RenderSession& session, const std::vector<RenderError>& errors)
 {
     const std::size_t before = errors.size();
     session.Repaint();
@@ -58,7 +58,7 @@ void SavePicture(const RenderSession& session, const std::string& path,
                          QGuiApplication::palette().color(QPalette::Window).rgb(), path,
                          kGraphPictureBandRows, {}, session.Strips());
     } catch (...) {
-        report(ErrorText(std::current_exception()));
+        report(RenderError::From(std::current_exception()));
     }
 }
 
@@ -73,17 +73,17 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
         try {
             SaveOverviewPicture(overview.image, *options.overviewPath);
         } catch (...) {
-            report(ErrorText(std::current_exception()));
+            report(RenderError::From(std::current_exception()));
         }
         return overview;
     } catch (...) {
-        report(ErrorText(std::current_exception()));
+        report(RenderError::From(std::current_exception()));
         return std::nullopt;
     }
 }
 
 void PrintState(const RenderSession& session, bool json, const std::optional<Overview>& overview,
-                const std::vector<std::string>& errors)
+                const std::vector<RenderError>& errors)
 {
     if (json) {
         QJsonObject state = SessionToJson(session, errors);
@@ -108,8 +108,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvalis-render: %s\n%s", e.what(), Usage(Program::Render));
         return kUsageError;
     }
-    if (options.help) {
-        std::fputs(Usage(Program::Render), stdout);
+    if (options.help || options.version) {
+        std::fputs(options.help ? Usage(Program::Render) : VersionText(), stdout);
         return kSuccess;
     }
 
@@ -125,10 +125,10 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
-    std::vector<std::string> errors;
-    const RenderSession::ErrorSink report = [&errors](const std::string& message) {
-        errors.push_back(message);
-        std::fprintf(stderr, "%s\n", message.c_str());
+    std::vector<RenderError> errors;
+    const RenderSession::ErrorSink report = [&errors](const RenderError& error) {
+        errors.push_back(error);
+        std::fprintf(stderr, "orvalis-render: %s\n", error.Placed().c_str());
     };
 
     RenderSession session(report, loader);

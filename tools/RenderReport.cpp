@@ -31,6 +31,18 @@ QJsonObject ChannelToJson(const TGraphData& channel)
     };
 }
 
+QJsonObject ErrorPlaceToJson(const RenderError& error)
+{
+    const QString message = QString::fromLocal8Bit(error.message);
+    if (error.file.empty())
+        return {{"message", message}, {"file", QJsonValue::Null}, {"line", QJsonValue::Null}};
+    const QJsonValue line =
+        error.line > 0 ? QJsonValue(static_cast<qint64>(error.line)) : QJsonValue(QJsonValue::Null);
+    return {{"message", message},
+            {"file", QFile::decodeName(QByteArray::fromStdString(error.file))},
+            {"line", line}};
+}
+
 } // namespace
 
 QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
@@ -49,7 +61,7 @@ QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
             {"bands", bands}};
 }
 
-QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::string>& errors)
+QJsonObject SessionToJson(const RenderSession& session, const std::vector<RenderError>& errors)
 {
     QJsonArray ranges;
     for (const TGraphList& range : session.Store().GraphData) {
@@ -59,8 +71,11 @@ QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::s
         ranges.append(channels);
     }
     QJsonArray errorTexts;
-    for (const std::string& message : errors)
-        errorTexts.append(QString::fromLocal8Bit(message));
+    QJsonArray errorPlaces;
+    for (const RenderError& error : errors) {
+        errorTexts.append(QString::fromLocal8Bit(error.message));
+        errorPlaces.append(ErrorPlaceToJson(error));
+    }
 
     return {
         {"scanSelector", QJsonObject{{"max", session.Selector().Max()},
@@ -70,6 +85,7 @@ QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::s
         {"ranges", ranges},
         {"header", QJsonArray::fromStringList(HeaderLines(session.Header()))},
         {"errors", errorTexts},
+        {"errorPlaces", errorPlaces},
     };
 }
 

@@ -13,13 +13,15 @@ namespace orvalis {
 
 class RenderSession;
 struct Overview;
+struct RenderError;
 
 // The header text's lines, split at its CR LF breaks.
 QStringList HeaderLines(const QString& header);
 
 // The session's state for scripts: scan selector, graph height, MaxSpan, every channel of
-// the three ranges in order, header lines and the error messages in the order they occurred.
-QJsonObject SessionToJson(const RenderSession& session, const std::vector<std::string>& errors);
+// the three ranges in order, header lines, the error messages in the order they occurred
+// and beside them their places (message, file, line; null where unknown).
+QJsonObject SessionToJson(const RenderSession& session, const std::vector<RenderError>& errors);
 
 // How to read the overview picture: its width, scans per column, and each channel's
 // band (file name, range number, first row, rows).

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "GraphPainter.h"
+#include "SeriesNames.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,6 +12,28 @@
 #include <utility>
 
 namespace orvalis {
+
+RenderError RenderError::From(std::exception_ptr error)
+{
+    RenderError placed{ErrorText(error), {}, 0};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        placed.file = e.FileName();
+        placed.line = placed.file.empty() ? 0 : e.LineNumber();
+    } catch (...) {
+    }
+    return placed;
+}
+
+std::string RenderError::Placed() const
+{
+    if (file.empty())
+        return message;
+    if (line <= 0)
+        return file + ": " + message;
+    return file + ":" + std::to_string(line) + ": " + message;
+}
 
 RenderSession::RenderSession(ErrorSink onError, ChannelLoader& loader)
     : onError_(std::move(onError))
@@ -28,7 +51,7 @@ void RenderSession::Guarded(Action&& action)
     try {
         action();
     } catch (...) {
-        onError_(ErrorText(std::current_exception()));
+        onError_(RenderError::From(std::current_exception()));
     }
 }
 
@@ -68,6 +91,15 @@ bool RenderSession::LoadPulse(const LoadProgress& progress)
                  progress.channel, share);
     std::fflush(stderr);
     return false;
+}
+
+void RenderSession::DropTyped(std::int32_t range, const std::string& path)
+{
+    Guarded([&] {
+        if (!FileExists(path))
+            throw EFOpenError(path);
+        loader_.Load(store_, *this, range, {path});
+    });
 }
 
 void RenderSession::MoveScan(std::int32_t position)

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -17,18 +18,33 @@ class QPainter;
 
 namespace orvalis {
 
+// A failed action's message and where it arose: the file's full name (empty: none)
+// and its 1-based line (0: none).
+struct RenderError {
+    std::string message;
+    std::string file;
+    std::int64_t line = 0;
+
+    static RenderError From(std::exception_ptr error);
+    // "FILE:LINE: MESSAGE", "FILE: MESSAGE" or "MESSAGE", after what the error carries.
+    std::string Placed() const;
+};
+
 // The main window's state without the window: the store, the scan selector, the
 // strip bitmap and the graph area's height, acted on as a user acting on the window.
 // Every error ends its action only; it is handed to the error sink and the session goes on.
 class RenderSession : public LoaderHost {
 public:
-    using ErrorSink = std::function<void(const std::string& message)>;
+    using ErrorSink = std::function<void(const RenderError& error)>;
 
     // Drops load through loader, which may have been prepared for the first of them.
     RenderSession(ErrorSink onError, ChannelLoader& loader);
 
     // One drop of `path` onto range 0, 1 or 2, exactly as the window's drop target passes it on.
     void Drop(std::int32_t range, const std::string& path);
+    // A drop of a path typed by the user: one that is not an existing file (a folder,
+    // nothing) fails with "Cannot open file <path>" and drops nothing.
+    void DropTyped(std::int32_t range, const std::string& path);
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
     // How tall strips are painted from now on; before any drop, as the option does.

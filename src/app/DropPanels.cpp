@@ -1,8 +1,14 @@
 #include "DropPanels.h"
 
+#include "FocusMark.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
@@ -46,16 +52,53 @@ bool AcceptAsCopy(QDropEvent* event)
     return true;
 }
 
+// A target acts as a button for assistive tools: pressing it is what Enter on the
+// focused target does, whoever handles that key.
+class DropTargetAccessible : public QAccessibleWidget {
+public:
+    explicit DropTargetAccessible(QWidget* target) : QAccessibleWidget(target, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface* DropTargetAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* target = dynamic_cast<TDropPanel*>(object))
+        return new DropTargetAccessible(target);
+    return nullptr;
+}
+
 } // namespace
 
 TDropPanel::TDropPanel(QWidget* parent) : QWidget(parent)
 {
+    [[maybe_unused]] static const bool factoryInstalled = [] {
+        QAccessible::installFactory(DropTargetAccessibleFactory);
+        return true;
+    }();
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TDropPanel::SetCaption(const QString& caption)
 {
     caption_ = caption;
+    setAccessibleName(caption);
     update();
 }
 
@@ -135,6 +178,13 @@ void TDropPanel::paintEvent(QPaintEvent*)
     painter.setBackground(face);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextExpandTabs, caption_);
+
+    // One pixel inside the border, clear of the caption's band.
+    if (hasFocus())
+        DrawFocusMark(painter,
+                      rect().adjusted(kBorderWidth + 1, kBorderWidth + 1, -kBorderWidth - 1,
+                                      -kBorderWidth - 1),
+                      palette());
 }
 
 } // namespace orvalis

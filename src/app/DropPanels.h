@@ -19,7 +19,9 @@ class TDropPanel;
 using TOnDropFilesProc = std::function<void(TDropPanel* Sender, const QStringList& DropFile)>;
 
 // A raised target with a centred caption that takes files and folders dropped on it
-// from a file manager and reports their paths through OnDropFiles.
+// from a file manager and reports their paths through OnDropFiles. It takes the focus
+// from Tab or a click and then shows a focus mark inside its border. Assistive tools
+// see it as a button named by its caption, whose press is the Enter key.
 class TDropPanel : public QWidget {
 public:
     explicit TDropPanel(QWidget* parent = nullptr);

@@ -36,6 +36,20 @@ GraphArea::GraphArea(QWidget* parent)
     UpdateScrollRange();
 }
 
+bool GraphArea::event(QEvent* event)
+{
+    // The border, not the view: the picture keeps its pixels.
+    const bool handled = QAbstractScrollArea::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+    return handled;
+}
+
 void GraphArea::SetContentHeight(std::int32_t height)
 {
     contentHeight_ = std::max<std::int32_t>(height, 0);

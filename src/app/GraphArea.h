@@ -18,7 +18,8 @@ namespace orvalis {
 // area kGraphWidth pixels wide (at least as wide as the view) and ContentHeight()
 // pixels high, which may be up to 2^31 - 1 pixels and so is never a widget of its own.
 // The viewport is the visible part of MainPaint; below the content it shows the
-// background. It scrolls sideways when the view is narrower than the content.
+// background. It scrolls sideways when the view is narrower than the content. With the
+// focus its border is drawn in the highlight colour.
 class GraphArea : public QAbstractScrollArea {
 public:
     // Paints the part of the graph area given by clip (graph-area coordinates,
@@ -51,6 +52,7 @@ public:
     void ResetPaintErrors() { lastPaintError_.reset(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -40,6 +41,8 @@ constexpr int kTargetPitch = kColumnPitch; // each target stands above its colum
 constexpr int kTargetTop = 16;
 constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
+
+constexpr int kFrameWaitMs = 5000;
 
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
 
@@ -106,6 +109,37 @@ void TMainForm::FormCreate()
         rangePanels_[i]->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
         rangePanels_[i]->setObjectName(QStringLiteral("RangePanel%1").arg(i));
     }
+    // Reading order: the targets' row, the notes under them, the slider, the graph.
+    QWidget* const chain[] = {rangePanels_[0],    rangePanels_[1], rangePanels_[2],
+                              ui_->Edit1,         ui_->Edit2,      ui_->Edit3,
+                              ui_->tbScanToGraph, ui_->DrawScroll};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+    // The window opens on the first of them, as the eye reads it.
+    chain[0]->setFocus();
+    DescribeForAssistiveTools();
+}
+
+void TMainForm::DescribeForAssistiveTools()
+{
+    QWidget* const notes[kRangeCount] = {ui_->Edit1, ui_->Edit2, ui_->Edit3};
+    for (int i = 0; i < kRangeCount; ++i) {
+        const QString range = QString::fromLatin1(kTargetCaptions[i]);
+        rangePanels_[i]->setAccessibleDescription(
+            QStringLiteral("Drop a file of a log series here to load all its channels into "
+                           "%1; Enter or Space chooses a file.")
+                .arg(range));
+        notes[i]->setAccessibleName(QStringLiteral("Notes for %1").arg(range));
+        notes[i]->setAccessibleDescription(
+            QStringLiteral("Free text about %1, neither used nor saved.").arg(range));
+    }
+    ui_->tbScanToGraph->setAccessibleName(QStringLiteral("Scan"));
+    ui_->tbScanToGraph->setAccessibleDescription(
+        QStringLiteral("The scan of 256 samples that every strip shows."));
+    ui_->lbHeaderData->setAccessibleName(QStringLiteral("Scan and strips"));
+    ui_->DrawScroll->setAccessibleName(QStringLiteral("Strip graphs"));
+    ui_->DrawScroll->setAccessibleDescription(ui_->lbHeaderData->text());
+    ui_->lbHeaderData->setAccessibleDescription(ui_->lbHeaderData->text());
 }
 
 void TMainForm::FormDestroy()
@@ -154,9 +188,6 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
     try {
         loader->Load(store_, *this, Sender->Tag(), paths);
     } catch (...) {
-        // A failed load requests no repaint, yet it may have renamed, refilled or
-        // removed strips: show what the store now holds.
-        RequestRepaint();
         if (OnStoreChanged)
             OnStoreChanged();
         throw;
@@ -273,6 +304,11 @@ void TMainForm::ShowHeader()
     QString shown = header_;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ui_->lbHeaderData->setText(shown);
+    // Assistive tools hear of a change: only when there is one, not at every paint.
+    if (ui_->DrawScroll->accessibleDescription() != shown) {
+        ui_->DrawScroll->setAccessibleDescription(shown);
+        ui_->lbHeaderData->setAccessibleDescription(shown);
+    }
 }
 
 void TMainForm::CenterOnScreen()
@@ -288,7 +324,26 @@ void TMainForm::showEvent(QShowEvent* event)
     if (placeWhenShown_) {
         placeWhenShown_ = false;
         PlaceOnScreen();
+        // A window manager frames the window only after it is mapped (X11 reports the
+        // frame in _NET_FRAME_EXTENTS then): until that, the frame is taken as the
+        // client area and a title bar could end up off the screen. Without a window
+        // manager no frame comes: stop waiting after a while.
+        placeWhenFramed_ = true;
+        QTimer::singleShot(kFrameWaitMs, this, [this] { placeWhenFramed_ = false; });
     }
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    const bool mayBeFramed = type == QEvent::Move || type == QEvent::Resize ||
+                             type == QEvent::WindowActivate || type == QEvent::UpdateRequest;
+    if (placeWhenFramed_ && mayBeFramed && frameGeometry().size() != size()) {
+        placeWhenFramed_ = false;
+        PlaceOnScreen();
+    }
+    return handled;
 }
 
 void TMainForm::PlaceOnScreen()

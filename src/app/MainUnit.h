@@ -69,6 +69,7 @@ public:
 
     // Places the window in the middle of its screen's available area, its frame wholly
     // inside it: a window larger than that area is first made as small as the area.
+    // Placed again when shown, and once more when a window manager's frame appears.
     void CenterOnScreen();
 
     QWidget* DropPanel() const;
@@ -82,6 +83,7 @@ public:
     TScanBitmap* GraphBitmap() const { return graphBitmap_.get(); }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +95,9 @@ private:
     void tbScanToGraphChange();
     void ShowHeader();
     void SetLineStep();
+    // Names and descriptions for screen readers; the graph area's description is the
+    // header text, kept current by ShowHeader.
+    void DescribeForAssistiveTools();
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
@@ -109,6 +114,7 @@ private:
     bool placeWhenShown_ = false;
     StripHeight stripHeight_;
     bool heightFromStore_ = false; // a load has set the graph area's height
+    bool placeWhenFramed_ = false;
 };
 
 } // namespace orvalis

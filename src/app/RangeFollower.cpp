@@ -2,6 +2,7 @@
 
 #include "DropPanels.h"
 #include "ErrorBox.h"
+#include "Errors.h"
 #include "MainUnit.h"
 #include "ScanTrackBar.h"
 #include "SeriesNames.h"
@@ -194,6 +195,11 @@ void RangeFollower::Reload(int range)
         return;
     Followed& followed = ranges_[range];
     try {
+        // Without channel 0 a load leaves the old strips as they were, as if nothing had
+        // happened: the user is told instead.
+        const QString first = ChannelFilePath(SeriesOf(target->DropFiles().first()), 0);
+        if (!FileExists(QFile::encodeName(first).toStdString()))
+            throw EFOpenError(QFile::encodeName(first).toStdString());
         window_.LoadChannelSet(target, target->DropFiles());
         followed.lastError.reset();
     } catch (...) {

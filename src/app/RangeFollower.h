@@ -19,9 +19,11 @@ class TMainForm;
 // dropped onto a range is changed, grown, replaced (written to a new name and renamed
 // over) or removed, or the series' next channel file appears, that range's last drop
 // is loaded again, kSettleMs after the first change (later changes within that time
-// join the same reload). The scan position is kept, clamped by the slider's rule. An
-// error of such a reload is shown once: the same error of that range is not shown again
-// until a reload of it succeeds or the user drops onto it.
+// join the same reload). The scan position is kept, clamped by the slider's rule. A
+// series whose channel 0 is gone is not loaded (the strips stay) but reported as
+// "Cannot open file <channel 0>"; it is loaded again when that file is back. An error of
+// such a reload is shown once: the same error of that range is not shown again until a
+// reload of it succeeds or the user drops onto it.
 class RangeFollower : public QObject {
     Q_OBJECT
 

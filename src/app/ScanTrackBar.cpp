@@ -1,6 +1,9 @@
 #include "ScanTrackBar.h"
 
+#include "FocusMark.h"
+
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -27,6 +30,15 @@ ScanTrackBar::ScanTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
     };
     // Keys, wheel and dragging all arrive here; the model clamps as the slider does.
     connect(this, &QSlider::valueChanged, this, [this](int value) { model_.SetPosition(value); });
+}
+
+void ScanTrackBar::paintEvent(QPaintEvent* event)
+{
+    QSlider::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        DrawFocusMark(painter, rect(), palette());
+    }
 }
 
 void ScanTrackBar::SetMax(std::int32_t m)

@@ -11,7 +11,8 @@ namespace orvalis {
 
 // The scan selector: a horizontal slider that follows the trackbar rule of
 // ScanSelector (minimum 0, maximum 118 and position 0 at start, a maximum below the
-// minimum ignored). The slider always shows the model's range and position.
+// minimum ignored). The slider always shows the model's range and position, and a
+// focus mark while it has the focus.
 class ScanTrackBar : public QSlider {
 public:
     explicit ScanTrackBar(QWidget* parent = nullptr);
@@ -31,6 +32,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

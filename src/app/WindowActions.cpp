@@ -11,6 +11,9 @@
 #include "RangeFollower.h"
 #include "ScanPlayer.h"
 #include "ScanTrackBar.h"
+#include "SeriesNames.h"
+
+#include "Errors.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,6 +25,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,6 +34,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace orvalis {
 
@@ -280,11 +286,25 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
         follow_->setChecked(true);
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
-            DropOnto(action.range,
-                     {QFile::decodeName(QByteArray::fromStdString(AsDroppedPath(action.path)))});
+            DropTyped(action.range, AsDroppedPath(action.path));
         else
             window_.tbScanToGraph()->SetPosition(action.position);
     }
+    std::vector<std::string> unopened;
+    for (const std::string& path : line.unopened)
+        unopened.push_back(AsDroppedPath(path));
+    if (!unopened.empty())
+        ReportErrorLater(QFile::decodeName(QByteArray::fromStdString(UnopenedText(unopened))));
+}
+
+void WindowActions::DropTyped(int range, const std::string& path)
+{
+    // A drop carries only files that exist; a typed path may name nothing or a folder.
+    if (!FileExists(path)) {
+        ReportErrorLater(ErrorMessage(std::make_exception_ptr(EFOpenError(path))));
+        return;
+    }
+    DropOnto(range, {QFile::decodeName(QByteArray::fromStdString(path))});
 }
 
 void WindowActions::ActOnCommandLineLater(const CommandLine& line)
@@ -443,6 +463,19 @@ bool WindowActions::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const bool opens =
+            press->modifiers() == Qt::NoModifier || press->modifiers() == Qt::KeypadModifier;
+        const int key = press->key();
+        if (opens && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            for (TDropPanel* target : window_.RangePanels())
+                if (watched == target) {
+                    OpenInto(target->Tag());
+                    return true;
+                }
+        }
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         const auto* click = static_cast<QMouseEvent*>(event);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QAction;
 class QActionGroup;
@@ -32,7 +33,8 @@ class TMainForm;
 // The ways into and out of the window that its layout has no room for, through
 // shortcuts, the graph area's context menu and tooltips. Every way in is a drop onto a
 // target (its errors shown as a drop's are); every way out is the picture on screen.
-//   Ctrl+1, Ctrl+2, Ctrl+3, double-click on a target: open a file onto that target
+//   Ctrl+1, Ctrl+2, Ctrl+3, double-click on a target, Enter or Space on a focused
+//   target: open a file onto that target
 //   F5: drop each range's last drop again        "Follow changes": see RangeFollower
 //   Ctrl+S: save the whole graph area as PNG     Ctrl+C: copy the visible graph area
 //   Ctrl+Shift+C: copy the header text           tooltip: the sample under the mouse
@@ -59,7 +61,9 @@ public:
     ~WindowActions() override;
 
     // Sets the strip height, turns following on for --follow, then acts on the drops
-    // and scan moves in order.
+    // and scan moves in order; a PATH that is not an existing file is reported as
+    // "Cannot open file <path>" in its place, and PATHs beyond the third are listed in
+    // the error box after the rest.
     void ActOnCommandLine(const CommandLine& line);
     // The same, once the event loop runs (the window shown first).
     void ActOnCommandLineLater(const CommandLine& line);
@@ -114,6 +118,7 @@ private:
     QAction* AddAction(const QString& text, const QKeySequence& keys,
                        void (WindowActions::*slot)());
     void AfterDrop(int range);
+    void DropTyped(int range, const std::string& path);
     bool ShowReadout(QEvent* event);
     void AddStripHeightActions();
     void AddPlayActions();

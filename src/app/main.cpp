@@ -26,6 +26,11 @@ int main(int argc, char** argv)
                    stdout);
         return 0;
     }
+    // The window says it too, but a terminal user reads it here first.
+    for (std::string& path : commandLine.unopened)
+        path = orvalis::AsDroppedPath(path);
+    if (!commandLine.unopened.empty())
+        std::fprintf(stderr, "orvalis: %s\n", orvalis::UnopenedText(commandLine.unopened).c_str());
     // The first channels of the first file named are read while the window is built.
     std::unique_ptr<orvalis::ChannelLoader> loader;
     if (const std::optional<std::string> firstDrop = orvalis::FirstDropPath(commandLine)) {

@@ -87,8 +87,11 @@ void AddPlainPath(CommandLine& line, std::int32_t& plainPaths, std::string_view 
 {
     if (path.empty())
         throw UsageError("an empty PATH");
-    if (plainPaths == kRangeCount)
-        throw UsageError("more than three PATHs: '" + std::string(path) + "'");
+    // A file manager's "Open with" passes every file chosen: the rest are reported.
+    if (plainPaths == kRangeCount) {
+        line.unopened.emplace_back(path);
+        return;
+    }
     line.actions.push_back({UserAction::Kind::Drop, plainPaths++, std::string(path), 0});
 }
 
@@ -110,7 +113,7 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.help = true;
             return line;
         }
-        if (viewer && arg == "--version") {
+        if (arg == "--version") {
             line.version = true;
             return line;
         }
@@ -168,12 +171,13 @@ const char* Usage(Program program)
                "  --strip-height N|exact\n"
                "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
                "                  as its channel's span (exact, the default)\n"
-               "  PATH            up to three, dropped onto \"Range A\", \"Range B\" and\n"
-               "                  \"Mixed Range\" in turn\n"
+               "  PATH            dropped onto \"Range A\", \"Range B\" and \"Mixed Range\"\n"
+               "                  in turn; PATHs after the third are not opened\n"
                "  -h, --help      print this text and exit\n"
                "  --version       print the version and exit\n"
                "\n"
-               "Load errors are shown in the error box, as for a drop.\n"
+               "Load errors, a PATH that is not an existing file and PATHs not opened are\n"
+               "shown in the error box (the last two also on standard error).\n"
                "Exit status: 0 when the window is closed, 2 usage error.\n";
     return "Usage: orvalis-render [OPTION]...\n"
            "Loads channel series as drops onto the Orvalis window would, and renders the graph\n"
@@ -193,14 +197,27 @@ const char* Usage(Program program)
            "  --json          print the state as one JSON document instead of the header text\n"
            "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
            "  -h, --help      print this text\n"
+           "  --version       print the version\n"
            "\n"
-           "Each failed action prints its error message on standard error; the others go on.\n"
+           "A PATH that is not an existing file fails its action with \"Cannot open file PATH\".\n"
+           "Each failed action prints \"orvalis-render: FILE:LINE: MESSAGE\" on standard error\n"
+           "(without LINE or FILE where the error has none); the others go on.\n"
            "Exit status: 0 no error, 1 an action failed, 2 usage error.\n";
 }
 
 const char* VersionText()
 {
     return "orvalis " ORVALIS_VERSION "\n";
+}
+
+std::string UnopenedText(const std::vector<std::string>& unopened)
+{
+    if (unopened.empty())
+        return {};
+    std::string text = "Only three files can be opened at once; not opened:";
+    for (const std::string& path : unopened)
+        text.append("\n").append(path);
+    return text;
 }
 
 std::optional<std::string> FirstDropPath(const CommandLine& line)

@@ -30,7 +30,9 @@ struct CommandLine {
     std::optional<std::string> overviewPath; // Render: the last --overview given
     std::int32_t overviewWidth = 1024;       // Render: pixels, 1 to kMaxOverviewWidth
     bool help = false;
-    bool version = false; // Viewer
+    bool version = false;
+    // Viewer: the plain PATHs after the third, as given; no target is left for them.
+    std::vector<std::string> unopened;
 };
 
 constexpr std::int32_t kMaxOverviewWidth = 16384;
@@ -44,7 +46,7 @@ public:
 // Reads argv[1..argc-1] as `program` takes them. Throws UsageError for an option the
 // program does not take, a missing or empty argument, a --scan value that is not a
 // decimal integer, a --strip-height other than 1..65535 or "exact", an --overview-width
-// outside 1..kMaxOverviewWidth, or (Viewer) a fourth plain PATH. The last --strip-height
+// outside 1..kMaxOverviewWidth. The last --strip-height
 // (and --overview-width) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
@@ -52,8 +54,12 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
 // The text printed by --help and after a usage error.
 const char* Usage(Program program);
 
-// The line printed by the viewer's --version: "orvalis <version>\n".
+// The line printed by --version of both programs: "orvalis <version>\n".
 const char* VersionText();
+
+// What the user is told of plain PATHs beyond the third (paths as given), in lines
+// without a final break; empty when there are none.
+std::string UnopenedText(const std::vector<std::string>& unopened);
 
 // A drop hands over full paths: a relative one is taken from the current folder, so
 // that messages name the file as a drop would.

@@ -226,6 +226,19 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
     host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, pitch), 16));
 }
 
+// After a failure: the strips already loaded must not overlap, so MaxSpan and the
+// height follow the store as after a completed drop. The drop's own error is the one
+// shown, so an overflow of that height leaves the height as it was.
+void FinishFailedDrop(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex) noexcept
+{
+    if (rangeIndex < 0 || rangeIndex >= kRangeCount)
+        return; // the store was not touched
+    try {
+        FinishDrop(store, host);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples,
@@ -429,12 +442,15 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
         if (cancelled.FileName().empty())
             cancelled.SetLocation(turnName_, 0);
         reader_.Close();
+        FinishFailedDrop(store, host, rangeIndex);
         throw;
     } catch (const std::bad_alloc&) {
         reader_.Close();
+        FinishFailedDrop(store, host, rangeIndex);
         throw EOutOfMemory();
     } catch (...) {
         reader_.Close();
+        FinishFailedDrop(store, host, rangeIndex);
         throw;
     }
     FinishDrop(store, host);

@@ -122,8 +122,10 @@ private:
 // "Cannot open file <name>"; "'<line>' is not a valid integer value";
 // "Range check error" (value outside 0..65535, empty file, bad range index);
 // "Integer overflow" (height); "Out of memory"; "Loading cancelled" when the host's
-// LoadPulse asked for it. Nothing is rolled back: the range
-// ends with the entry that failed, and MaxSpan and the height keep their values.
+// LoadPulse asked for it. Nothing is rolled back: the range ends with the entry that
+// failed; MaxSpan, the repaint and the height then follow what the store holds, as
+// after a completed drop (a height that overflows stays as it was). An empty list or
+// a bad range index changes nothing and calls no host.
 void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                     const std::vector<std::string>& dropFiles);
 

@@ -162,6 +162,28 @@ TEST_F(RangeFollowerTest, AnErrorIsShownOnceUntilTheFilesAreGoodAgain)
     EXPECT_EQ(errors.messages.size(), 3);
 }
 
+// Channel 0 gone: a load would keep the old strips as if nothing had happened.
+TEST_F(RangeFollowerTest, ASeriesThatIsGoneIsSaidOnceAndReloadedWhenBack)
+{
+    const QString gone = "Cannot open file " + folder.Path("run0.txt");
+    ASSERT_TRUE(QFile::remove(folder.Path("run0.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.messages.isEmpty(); }, kPatienceMs));
+    ASSERT_TRUE(QFile::remove(folder.Path("run1.txt")));
+    QTest::qWait(3 * RangeFollower::kSettleMs);
+    EXPECT_EQ(errors.messages, QStringList{gone}) << "said once";
+    EXPECT_EQ(RangeA().size(), 3u) << "the strips stay";
+
+    folder.WriteSeries("run", 2, 600);
+    EXPECT_TRUE(FollowsTheFiles());
+    EXPECT_EQ(RangeA()[1].Samples.size(), 600u);
+    EXPECT_EQ(errors.messages.size(), 1);
+
+    ASSERT_TRUE(QFile::remove(folder.Path("run0.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return errors.messages.size() == 2; }, kPatienceMs))
+        << "gone again after it was back: news again";
+    EXPECT_EQ(errors.messages.value(1), gone);
+}
+
 TEST_F(RangeFollowerTest, FollowsWhatWasDroppedLast)
 {
     const QString other = folder.WriteSeries("other", 2, 300);

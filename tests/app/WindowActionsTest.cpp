@@ -75,7 +75,7 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
 {
     const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 3, 2560));
     const QByteArray m = QFile::encodeName(folder.WriteSeries("m", 2, 700));
-    folder.WriteSeries("b", 1, 600);
+    folder.WriteSeries("b", 2, 600);
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.Path("")));
     // --scan 40 comes before any load: the slider's 118 allows it, the loads then lower it.
@@ -83,7 +83,7 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     QDir::setCurrent(previous);
 
     ASSERT_EQ(Range(0).size(), 3u);
-    ASSERT_EQ(Range(1).size(), 1u);
+    ASSERT_EQ(Range(1).size(), 2u);
     ASSERT_EQ(Range(2).size(), 2u);
     EXPECT_EQ(Range(1)[0].FileName, "b0.txt");
     EXPECT_EQ(window.RangePanels()[1]->DropFiles(), QStringList{folder.Path("b1.txt")})
@@ -99,12 +99,119 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     EXPECT_EQ(Range(1).size(), 3u) << "the actions after a failed drop go on";
     EXPECT_TRUE(errors.messages.isEmpty()) << "the box opens after the drop, as for a drop";
     QCoreApplication::processEvents();
-    EXPECT_TRUE(errors.messages.isEmpty()) << "a series without channel 0 is no error";
+    EXPECT_EQ(errors.messages, QStringList{"Cannot open file /nonexistent/x0.txt"});
+    errors.messages.clear();
 
     folder.WriteLines("bad0.txt", {"1", "x"});
     ActOn({"--mixed", QFile::encodeName(folder.Path("bad0.txt")).constData()});
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.messages, QStringList{"'x' is not a valid integer value"});
+}
+
+// A typed path may be wrong; "Open with" may pass more files than there are targets.
+// Each is said in the error box, in order, once the drops before it have run.
+TEST_F(WindowActionsTest, CommandLinePathsThatCannotBeOpenedAreReported)
+{
+    folder.WriteSeries("a", 2, 300);
+    folder.WriteSeries("e", 1, 300);
+    ASSERT_TRUE(QDir().mkpath(folder.Path("dir0.txt")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.Path("")));
+    ActOn({"dir0.txt", "a1.txt", "none0.txt", "e0.txt", "--scan", "1", "a0.txt"});
+    QDir::setCurrent(previous);
+
+    EXPECT_TRUE(Range(0).empty());
+    EXPECT_EQ(Range(1).size(), 2u) << "the actions after a failed one go on";
+    EXPECT_TRUE(Range(2).empty());
+    EXPECT_TRUE(window.RangePanels()[0]->DropFiles().isEmpty()) << "nothing dropped";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages,
+              (QStringList{"Cannot open file " + folder.Path("dir0.txt"),
+                           "Cannot open file " + folder.Path("none0.txt"),
+                           "Only three files can be opened at once; not opened:\n" +
+                               folder.Path("e0.txt") + "\n" + folder.Path("a0.txt")}));
+}
+
+// Reading order: the targets' row, the notes under them, the slider, the graph area.
+TEST_F(WindowActionsTest, TabVisitsEveryControlInReadingOrder)
+{
+    const auto& targets = window.RangePanels();
+    const std::vector<QWidget*> order = {
+        targets[0],
+        targets[1],
+        targets[2],
+        window.findChild<QLineEdit*>("Edit1"),
+        window.findChild<QLineEdit*>("Edit2"),
+        window.findChild<QLineEdit*>("Edit3"),
+        window.tbScanToGraph(),
+        window.DrawScroll(),
+    };
+    EXPECT_EQ(QApplication::focusWidget(), order[0]) << "the window opens on the first target";
+    order[0]->setFocus();
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i % order.size()]) << "Tab " << i;
+    }
+    for (std::size_t i = order.size(); i-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << "Shift+Tab to " << i;
+    }
+}
+
+// Enter or Space on a focused target does what Ctrl+1/2/3 does.
+TEST_F(WindowActionsTest, EnterOrSpaceOnAFocusedTargetOpensItsFileDialog)
+{
+    struct Case {
+        int range;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* caption;
+    };
+    static const Case cases[] = {
+        {0, Qt::Key_Return, Qt::NoModifier, "Range A"},
+        {1, Qt::Key_Enter, Qt::KeypadModifier, "Range B"},
+        {2, Qt::Key_Space, Qt::NoModifier, "Mixed Range"},
+    };
+    chosen = folder.WriteSeries("k", 2, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        dialogs.clear();
+        TDropPanel* target = window.RangePanels()[c.range];
+        target->setFocus();
+        QTest::keyClick(target, c.key, c.modifiers);
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].caption, c.caption);
+        EXPECT_EQ(Range(c.range).size(), 2u);
+    }
+
+    dialogs.clear();
+    QTest::keyClick(window.RangePanels()[0], Qt::Key_Return, Qt::ControlModifier);
+    auto* notes = window.findChild<QLineEdit*>("Edit1");
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Space);
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.empty()) << "only a focused target's own keys open a dialog";
+}
+
+// Each control looks different with the focus (reached by Tab) than without it.
+TEST_F(WindowActionsTest, EveryFocusableControlShowsThatItHasTheFocus)
+{
+    QWidget* const controls[] = {
+        window.RangePanels()[0], window.RangePanels()[2], window.findChild<QLineEdit*>("Edit2"),
+        window.tbScanToGraph(),  window.DrawScroll(),
+    };
+    QWidget* elsewhere = window.findChild<QLineEdit*>("Edit3");
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(control->hasFocus());
+        EXPECT_NE(control->grab().toImage(), focused);
+    }
 }
 
 TEST_F(WindowActionsTest, CommandLineWaitsForTheEventLoop)

@@ -6,18 +6,21 @@
 # area down to its last strip and sideways to the third column, and the view then shows
 # exactly the bottom right corner of orvalis-render's picture of the same series.
 # On a 1366x768 screen: the window opens wholly inside the screen.
+# On a 1366x768 screen under openbox, which frames it with a title bar: the whole frame
+# lies inside the screen, centred, and with strips taller than the view the horizontal
+# scroll bar shows the graph area's columns that the vertical one hides.
 # Started with the README's command line (the sine example in Range A, the mixed one in
 # Mixed Range, scan 2, following), from the repository's folder: both series' strips show.
 # Each window is closed through SIGTERM, which the program answers by closing its
 # window as the close button does. Screenshots land in the working folder
-# (smoke.png, smoke-scrolled.png, smoke-small.png, smoke-command.png).
+# (smoke.png, smoke-scrolled.png, smoke-small.png, smoke-framed.png, smoke-command.png).
 set -euo pipefail
 
 usage="usage: smoke.sh path/to/orvalis path/to/orvalis-render path/to/orvalis_drag_source"
 
 if [[ ${1:-} != --session ]]; then
   export ORVALIS_BIN=${1:?$usage} ORVALIS_RENDER=${2:?$usage} ORVALIS_DRAG_SOURCE=${3:?$usage}
-  for tool in xvfb-run xdotool /usr/bin/python3; do
+  for tool in xvfb-run xdotool openbox /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "$tool not installed: skipped"; exit 77; }
   done
   /usr/bin/python3 -c "import numpy" 2>/dev/null || { echo "numpy not installed: skipped"; exit 77; }
@@ -27,7 +30,7 @@ if [[ ${1:-} != --session ]]; then
   # A random first display number keeps parallel runs from racing for the same one; a
   # server that cannot be reached (another run took its number after all) is given up
   # for a new one, at most three times.
-  for session in 1280x1024:designed 1366x768:small 1280x1024:command; do
+  for session in 1280x1024:designed 1366x768:small 1366x768:framed 1280x1024:command; do
     for attempt in 1 2 3; do
       status=0
       # -noreset: the probe below must not leave the server resetting as the program connects.
@@ -118,6 +121,59 @@ if [[ $session == command ]]; then
   cp "$work/now.png" "$ORVALIS_SHOTS/smoke-command.png"
   close_window
   echo "smoke ($session): both series of the command line shown, closed cleanly"
+  exit 0
+fi
+
+if [[ $session == framed ]]; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  trap 'kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+  wait_for "openbox to manage the screen" xprop -root -notype _NET_SUPPORTING_WM_CHECK
+  /usr/bin/python3 - "$work" <<'PY'
+import sys
+for c in range(10):
+    with open(f"{sys.argv[1]}/tall{c}.txt", "w") as f:
+        f.writelines(f"{100 + (i * 7 + c * 3) % 101}\n" for i in range(600))
+with open(f"{sys.argv[1]}/mix0.txt", "w") as f:
+    f.writelines(f"{(i * 13) % 61}\n" for i in range(600))
+PY
+  start_window --range-a "$work/tall0.txt" --mixed "$work/mix0.txt"
+  # The frame as openbox last drew it: left, right, top and bottom extents around the client.
+  frame_placed() {
+    local info extents
+    info=$(xwininfo -name MainForm) || return 1
+    extents=$(xprop -name MainForm -notype _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    [[ -n $extents ]] || return 1
+    read -r el er et eb <<<"$extents"
+    field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
+    width=$(field Width); height=$(field Height)
+    left=$(field "Absolute upper-left X"); top=$(field "Absolute upper-left Y")
+    fl=$((left - el)) ft=$((top - et)) fw=$((width + el + er)) fh=$((height + et + eb))
+    echo "frame ${fw}x${fh} at ${fl},${ft}" >"$work/frame.txt"
+    ((fl >= 0 && ft >= 0 && fl + fw <= 1366 && ft + fh <= 768)) || return 1
+    (((1366 - fw) / 2 - fl <= 1 && fl - (1366 - fw) / 2 <= 1)) || return 1
+    (((768 - fh) / 2 - ft <= 1 && ft - (768 - fh) / 2 <= 1))
+  }
+  frame_placed || wait_for "the frame inside the 1366x768 screen, centred ($(cat "$work/frame.txt" 2>/dev/null))" frame_placed
+  cat "$work/frame.txt"
+  # The bottom rows of the graph area, above its 2-pixel border: the horizontal scroll
+  # bar's shades, never a strip's black.
+  bar_shown() {
+    shoot "$work/now.png"
+    convert "$work/now.png" -crop "300x10+$((left + 22))+$((top + height - 12))" +repage \
+      -format %c histogram:info: >"$work/bar.txt"
+    ! grep -qi "#000000" "$work/bar.txt" && (($(wc -l <"$work/bar.txt") >= 6))
+  }
+  strips_shown() {
+    shoot "$work/now.png"
+    convert "$work/now.png" -crop "100x50+$((left + 2 + 8 + 50))+$((top + 131 + 8 + 20))" +repage \
+      -format %c histogram:info: | grep -qi "#000000"
+  }
+  wait_for "the strips" strips_shown
+  bar_shown || fail "no horizontal scroll bar at the bottom of the graph area: $(head -3 "$work/bar.txt")"
+  cp "$work/now.png" "$ORVALIS_SHOTS/smoke-framed.png"
+  close_window
+  echo "smoke ($session): frame inside the screen and centred, scroll bar shown, closed cleanly"
   exit 0
 fi
 

@@ -18,6 +18,7 @@ struct Expected {
     std::string png = {};
     bool help = false;
     bool version = false;
+    std::vector<std::string> unopened = {};
 };
 
 std::vector<std::string> Describe(const CommandLine& line)
@@ -51,6 +52,10 @@ TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
         {"nothing", Program::Viewer, {}, {}},
         {"one plain path", Program::Viewer, {"run0.txt"}, {.actions = {"A:run0.txt"}}},
         {"three plain paths", Program::Viewer, {"a", "b", "c"}, {.actions = {"A:a", "B:b", "M:c"}}},
+        {"plain paths after the third are kept apart, in order",
+         Program::Viewer,
+         {"a", "b", "--scan", "1", "c", "d", "--range-b", "x", "e"},
+         {.actions = {"A:a", "B:b", "S:1", "M:c", "B:x"}, .unopened = {"d", "e"}}},
         {"options and plain paths interleaved",
          Program::Viewer,
          {"--mixed", "m", "p", "--scan", "7", "q", "--range-a", "x"},
@@ -85,6 +90,7 @@ TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
          {"--png", "1", "--png", "2"},
          {.png = "2"}},
         {"render: -h", Program::Render, {"-h"}, {.help = true}},
+        {"render: --version", Program::Render, {"--version", "--bogus"}, {.version = true}},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.program, c.args);
@@ -94,6 +100,7 @@ TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
         EXPECT_EQ(line.pngPath.value_or(""), c.expected.png) << c.name;
         EXPECT_EQ(line.help, c.expected.help) << c.name;
         EXPECT_EQ(line.version, c.expected.version) << c.name;
+        EXPECT_EQ(line.unopened, c.expected.unopened) << c.name;
     }
 }
 
@@ -107,7 +114,7 @@ struct ErrorCase {
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
 {
     static const ErrorCase cases[] = {
-        {"fourth plain path", Program::Viewer, {"a", "b", "c", "d"}, "more than three PATHs: 'd'"},
+        {"empty fourth plain path", Program::Viewer, {"a", "b", "c", ""}, "an empty PATH"},
         {"empty plain path", Program::Viewer, {""}, "an empty PATH"},
         {"unknown option", Program::Viewer, {"--bogus"}, "unknown argument '--bogus'"},
         {"render's options are not the viewer's",
@@ -119,7 +126,10 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
          Program::Render,
          {"run0.txt"},
          "unknown argument 'run0.txt'"},
-        {"render has no --version", Program::Render, {"--version"}, "unknown argument '--version'"},
+        {"render takes no fourth plain path either",
+         Program::Render,
+         {"--range-a", "a", "b"},
+         "unknown argument 'b'"},
         {"missing path", Program::Viewer, {"--range-a"}, "--range-a needs a value"},
         {"empty path", Program::Render, {"--mixed", ""}, "--mixed needs a value"},
         {"scan not a number",
@@ -229,10 +239,18 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
                                "--version", "--strip-height"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json",
-                               "--help", "--strip-height", "--overview", "--overview-width"})
+    for (const char* option :
+         {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help", "--version",
+          "--strip-height", "--overview", "--overview-width"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
+}
+
+TEST(CommandLineTest, UnopenedPathsAreListedOnePerLine)
+{
+    EXPECT_EQ(UnopenedText({}), "");
+    EXPECT_EQ(UnopenedText({"/d/run3.txt", "e 0.txt"}),
+              "Only three files can be opened at once; not opened:\n/d/run3.txt\ne 0.txt");
 }
 
 TEST(CommandLineTest, DroppedPathsAreFull)

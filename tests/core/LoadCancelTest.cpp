@@ -123,7 +123,10 @@ TEST_F(LoadCancel, InTurnEndsAsABadLineThereWould)
     ASSERT_EQ(cancelled.error, "Loading cancelled");
     EXPECT_EQ(cancelled.file, dir.Path("run1.txt"));
     ASSERT_GT(cancelled.line, 0);
-    EXPECT_EQ(host.Calls.back().rfind("SetScanMax", 0), 0u) << "no step after the cancel";
+    // After the cancel only what ends a failed drop: the repaint and the height.
+    ASSERT_GE(host.Calls.size(), 3u);
+    EXPECT_EQ(host.Calls[host.Calls.size() - 3].rfind("SetScanMax", 0), 0u);
+    EXPECT_EQ(host.Calls[host.Calls.size() - 2], "RequestRepaint");
 
     // The same series with a bad line where the cancel stopped.
     TempDir bad;

@@ -28,11 +28,20 @@ using test::Ramp;
 using test::RecordingHost;
 using test::TempDir;
 
-constexpr std::int32_t kEarlierMaxSpan = 1234; // stays when a drop fails before its end
+constexpr std::int32_t kEarlierMaxSpan = 1234; // out of date once any drop ends
 
-bool DropFinished(const RecordingHost& host)
+// A failed drop ends as a completed one does: MaxSpan from the store, a repaint, the
+// height from MaxSpan and the fullest range.
+void ExpectFinishedFromTheStore(const ChannelStore& store, const RecordingHost& host,
+                                std::int32_t maxSpan)
 {
-    return std::count(host.Calls.begin(), host.Calls.end(), "RequestRepaint") > 0;
+    EXPECT_EQ(store.MaxSpan, maxSpan);
+    std::size_t maxCount = 0;
+    for (const TGraphList& list : store.GraphData)
+        maxCount = std::max(maxCount, list.size());
+    ASSERT_GE(host.Calls.size(), 2u);
+    EXPECT_EQ(host.Calls[host.Calls.size() - 2], "RequestRepaint");
+    EXPECT_EQ(host.Height, std::int32_t(maxCount) * (maxSpan + host.LabelBand + 8) + 16);
 }
 
 TEST(LoaderFailure, EmptyDropListChangesNothing)
@@ -116,8 +125,7 @@ TEST(LoaderFailure, FileThatCannotBeOpenedStopsTheDrop)
                       "Cannot open file " + name);
             EXPECT_EQ(FileNames(store.GraphData[1]),
                       std::vector<std::string>{failing == 0 ? "old0.txt" : "run0.txt"});
-            EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
-            EXPECT_FALSE(DropFinished(host));
+            ExpectFinishedFromTheStore(store, host, 1);
         }
     }
 }
@@ -206,10 +214,11 @@ TEST(LoaderFailure, BadLineLeavesTheEntryFilledUpToIt)
         EXPECT_EQ(FileNames(store.GraphData[0]),
                   (std::vector<std::string>{"run0.txt", "run1.txt"}));
         ExpectPartialEntry(store.GraphData[0][1], good, lineCount);
-        EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
         EXPECT_EQ(host.Calls,
                   (std::vector<std::string>{
-                      "SetScanMax -1", "SetScanMax " + std::to_string(int(lineCount / 256) - 1)}));
+                      "SetScanMax -1", "SetScanMax " + std::to_string(int(lineCount / 256) - 1),
+                      "RequestRepaint", "SetGraphHeight 34"}));
+        ExpectFinishedFromTheStore(store, host, 1);
     }
 }
 
@@ -261,6 +270,8 @@ TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
         EXPECT_TRUE(reused.Scans.empty());
         EXPECT_EQ(reused.Baseline, 10);
         EXPECT_EQ(reused.Span, 299);
+        // Its old span still sizes its strip, so it counts.
+        ExpectFinishedFromTheStore(store, host, 299);
 
         dir.WriteSamples("run0.txt", {1});
         dir.Write("run1.txt", c.bytes);
@@ -272,9 +283,59 @@ TEST(LoaderFailure, FileWithoutLinesFailsAtTheChannelBaseline)
         EXPECT_TRUE(fresh.Samples.empty());
         EXPECT_TRUE(fresh.Scans.empty());
         EXPECT_EQ(fresh.Span, 0);
-        EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
-        EXPECT_FALSE(DropFinished(host));
+        ExpectFinishedFromTheStore(store, host, 0);
     }
+}
+
+// A bad line at line 300 of the third channel: the two channels before it (span 5,110)
+// set the pitch of every strip, the partial third one adds a strip of its own, and
+// what a failure leaves (message, partial entry, slider) stays as it was.
+TEST(LoaderFailure, FailedDropSizesTheGraphForWhatItLoaded)
+{
+    TempDir dir;
+    dir.WriteSamples("run0.txt", Ramp(600, 100, 7)); // span 4,193
+    dir.WriteSamples("run1.txt", Ramp(512, 90, 10)); // span 5,110
+    std::vector<int> third = Ramp(299, 3);
+    std::string text;
+    for (int v : third)
+        text += std::to_string(v) + "\n";
+    dir.Write("run2.txt", text + "12a4\n7\n");
+
+    ChannelStore store;
+    RecordingHost host;
+    host.LabelBand = 13;
+    const std::string error =
+        ErrorOf([&] { LoadChannelSet(store, host, 1, {dir.Path("run0.txt")}); });
+    EXPECT_EQ(error, "'12a4' is not a valid integer value");
+    ASSERT_EQ(store.GraphData[1].size(), 3u);
+    const std::int32_t span = std::max(store.GraphData[1][0].Span, store.GraphData[1][1].Span);
+    EXPECT_EQ(span, 5110);
+    EXPECT_EQ(store.GraphData[1][2].Span, 0);
+    EXPECT_EQ(store.GraphData[1][2].Samples.size(), 301u);
+    EXPECT_EQ(host.Selector.Max(), 0);
+    EXPECT_EQ(host.Height, 3 * (5110 + 13 + 8) + 16);
+    ExpectFinishedFromTheStore(store, host, 5110);
+}
+
+// A height that no longer fits after a failure: the drop's own error is the one raised.
+TEST(LoaderFailure, FailedDropKeepsItsErrorWhenTheHeightOverflows)
+{
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+    TempDir dir;
+    dir.Write("one0.txt", "1");
+    ChannelStore store;
+    RecordingHost host;
+    host.LabelBand = kLargest - 16 - 8;
+    LoadChannelSet(store, host, 0, {dir.Path("one0.txt")});
+    EXPECT_EQ(host.Height, kLargest);
+
+    dir.Write("one1.txt", "x");
+
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 1, {dir.Path("one0.txt")}); }),
+              "'x' is not a valid integer value");
+    EXPECT_EQ(store.GraphData[1].size(), 2u);
+    EXPECT_EQ(host.Calls.back(), "RequestRepaint");
+    EXPECT_EQ(host.Height, kLargest);
 }
 
 // 32764 channels of span 65535 need 32764 * 65543 + 16 = 2147450868 pixels; one
@@ -362,8 +423,7 @@ TEST(LoaderFailure, MemoryExhaustedIsOutOfMemory)
     }
     EXPECT_EQ(error, "Out of memory");
     EXPECT_EQ(FileNames(store.GraphData[0]), (std::vector<std::string>{"big0.txt", "big1.txt"}));
-    EXPECT_EQ(store.MaxSpan, kEarlierMaxSpan);
-    EXPECT_FALSE(DropFinished(host));
+    ExpectFinishedFromTheStore(store, host, 0);
 }
 #endif
 

@@ -35,15 +35,17 @@ QJsonObject Channel(const QString& fileName, int samples, int scans, int baselin
             {"span", span}};
 }
 
+// A state without errors.
 QJsonObject State(int max, int position, int graphHeight, int maxSpan, const QJsonArray& ranges,
-                  const QStringList& header, const QStringList& errors)
+                  const QStringList& header)
 {
     return {{"scanSelector", QJsonObject{{"max", max}, {"position", position}}},
             {"graphHeight", graphHeight},
             {"maxSpan", maxSpan},
             {"ranges", ranges},
             {"header", QJsonArray::fromStringList(header)},
-            {"errors", QJsonArray::fromStringList(errors)}};
+            {"errors", QJsonArray{}},
+            {"errorPlaces", QJsonArray{}}};
 }
 
 // The painter's label band B, from the same fonts as the tool's.
@@ -51,6 +53,24 @@ int Band()
 {
     TScanBitmap bitmap;
     return LabelBandHeight(bitmap);
+}
+
+// One entry of the JSON's errorPlaces; line 0: none, and no file either when file is empty.
+QJsonObject Place(const QString& message, const QString& file = {}, int line = 0)
+{
+    return {{"message", message},
+            {"file", file.isEmpty() ? QJsonValue() : QJsonValue(file)},
+            {"line", line > 0 ? QJsonValue(line) : QJsonValue()}};
+}
+
+// A failure's line on standard error: "orvalis-render: FILE:LINE: MESSAGE", without
+// LINE or FILE where there is none.
+QString ErrLine(const QString& message, const QString& file = {}, int line = 0)
+{
+    QString place = file;
+    if (line > 0)
+        place += ":" + QString::number(line);
+    return "orvalis-render: " + (place.isEmpty() ? message : place + ": " + message);
 }
 
 // The graph area's height: strips advance by MaxSpan + B + 8.
@@ -95,7 +115,7 @@ TEST(RenderTool, NormalLoadGivesTheDocumentedState)
         QJsonArray{Channel("mix0.txt", 512, 2, 5, 2)}, QJsonArray{}};
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.Json(), State(1, 0, GraphHeight(2, 60), 60, ranges, header, {}));
+    EXPECT_EQ(run.Json(), State(1, 0, GraphHeight(2, 60), 60, ranges, header));
 
     const RenderRun plain = RunRender({"--range-a", runA, "--range-b", mixed});
     EXPECT_EQ(plain.exitCode, 0);
@@ -113,7 +133,7 @@ TEST(RenderTool, StartsAsANewWindow)
     const RenderRun run = RunRender({"--json"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.Json(),
-              State(118, 0, 185, 0, {QJsonArray{}, QJsonArray{}, QJsonArray{}}, {"Scan 0"}, {}));
+              State(118, 0, 185, 0, {QJsonArray{}, QJsonArray{}, QJsonArray{}}, {"Scan 0"}));
 }
 
 TEST(RenderTool, FileNamesAreDecodedAsThePlatformDoes)
@@ -202,6 +222,7 @@ struct FailureCase {
     std::optional<QByteArray> content; // of channel 1; none: a FIFO, which cannot be read as a file
     const char* message;               // "%1": the channel file's full name
     std::optional<QJsonObject> entry;  // channel 1 as the failure leaves it
+    int line;                          // of the error in channel 1: 0 none, -1 not in the file
 };
 
 void PrintTo(const FailureCase& row, std::ostream* os)
@@ -212,8 +233,8 @@ void PrintTo(const FailureCase& row, std::ostream* os)
 class LoaderFailureTest : public testing::TestWithParam<FailureCase> {};
 
 // A complete drop, then a drop onto the same range whose channel 1 fails: channel 0 of the
-// new series is in, channel 1 is as far as the load got, and MaxSpan, the height and the
-// selector keep what the complete drop gave them.
+// new series is in, channel 1 is as far as the load got, the selector keeps what the
+// complete drop gave it, and MaxSpan and the height follow what the range now holds.
 TEST_P(LoaderFailureTest, LeavesStateReportsMessageAndFails)
 {
     const FailureCase& c = GetParam();
@@ -232,13 +253,15 @@ TEST_P(LoaderFailureTest, LeavesStateReportsMessageAndFails)
     QJsonArray rangeA = {Channel("bad0.txt", 2, 1, 20, 20)};
     if (c.entry)
         rangeA.append(*c.entry);
+    const QString file = c.line >= 0 ? channel1 : QString();
     const QJsonObject state = run.Json();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.ErrLines(), QStringList{message});
+    EXPECT_EQ(run.ErrLines(), QStringList{ErrLine(message, file, c.line)});
     EXPECT_EQ(state["errors"].toArray(), QJsonArray{message});
+    EXPECT_EQ(state["errorPlaces"].toArray(), QJsonArray{Place(message, file, c.line)});
     EXPECT_EQ(state["ranges"].toArray(), (QJsonArray{rangeA, QJsonArray{}, QJsonArray{}}));
-    EXPECT_EQ(state["maxSpan"].toInt(), 60);
-    EXPECT_EQ(state["graphHeight"].toInt(), GraphHeight(3, 60));
+    EXPECT_EQ(state["maxSpan"].toInt(), 20);
+    EXPECT_EQ(state["graphHeight"].toInt(), GraphHeight(int(rangeA.size()), 20));
     EXPECT_EQ(state["scanSelector"].toObject(), (QJsonObject{{"max", 0}, {"position", 0}}));
     EXPECT_EQ(state["header"][0].toString(), "Scan 0");
     EXPECT_EQ(state["header"][1].toString(), "CH0 baseline:20 DataSpan:20");
@@ -246,13 +269,13 @@ TEST_P(LoaderFailureTest, LeavesStateReportsMessageAndFails)
 
 const FailureCase kFailureCases[] = {
     {"BadLine", "5\n6\nabc\n7\n", "'abc' is not a valid integer value",
-     Channel("bad1.txt", 4, 1, 0, 0)},
+     Channel("bad1.txt", 4, 1, 0, 0), 3},
     {"TrailingSpace", "5\n6 \n", "'6 ' is not a valid integer value",
-     Channel("bad1.txt", 2, 1, 0, 0)},
-    {"ValueAboveRange", "5\n65536\n", "Range check error", Channel("bad1.txt", 2, 1, 0, 0)},
-    {"NegativeValue", "-1\n", "Range check error", Channel("bad1.txt", 1, 1, 0, 0)},
-    {"EmptyFile", "", "Range check error", Channel("bad1.txt", 0, 0, 0, 0)},
-    {"Unreadable", std::nullopt, "Cannot open file %1", std::nullopt},
+     Channel("bad1.txt", 2, 1, 0, 0), 2},
+    {"ValueAboveRange", "5\n65536\n", "Range check error", Channel("bad1.txt", 2, 1, 0, 0), 2},
+    {"NegativeValue", "-1\n", "Range check error", Channel("bad1.txt", 1, 1, 0, 0), 1},
+    {"EmptyFile", "", "Range check error", Channel("bad1.txt", 0, 0, 0, 0), 0},
+    {"Unreadable", std::nullopt, "Cannot open file %1", std::nullopt, -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, LoaderFailureTest, testing::ValuesIn(kFailureCases),
@@ -260,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(RenderTool, LoaderFailureTest, testing::ValuesIn(kFailu
 
 struct NoChannelZeroCase {
     const char* name;
-    const char* dropped; // in the folder: good0..2, late1.txt, and a folder named dir0.txt
+    const char* dropped; // in the folder: good0..2, late1.txt, dir5.txt, a folder named dir0.txt
     const char* target;
 };
 
@@ -278,6 +301,7 @@ TEST_P(NoChannelZeroTest, KeepsTheRangeAndIsNoFailure)
     const QString good = folder.WriteSeries("good", 3, 300, Span60);
     folder.Write("late1.txt", "1\n2\n");
     ASSERT_TRUE(QDir().mkpath(folder.Path("dir0.txt")));
+    folder.Write("dir5.txt", "1\n");
 
     const RenderRun run =
         RunRender({"--range-a", good, c.target, folder.Path(c.dropped), "--json"});
@@ -293,7 +317,6 @@ TEST_P(NoChannelZeroTest, KeepsTheRangeAndIsNoFailure)
 const NoChannelZeroCase kNoChannelZeroCases[] = {
     {"SeriesStartsAtOne", "late1.txt", "--range-b"},
     {"ChannelZeroIsAFolder", "dir5.txt", "--range-a"},
-    {"NothingThere", "none7.txt", "--range-a"},
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, NoChannelZeroTest, testing::ValuesIn(kNoChannelZeroCases),
@@ -312,8 +335,11 @@ TEST(RenderTool, ActionsAfterAFailureGoOnAndErrorsKeepTheirOrder)
     const QStringList errors = {"'q' is not a valid integer value", "Range check error"};
     const QJsonObject state = run.Json();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.ErrLines(), errors);
+    EXPECT_EQ(run.ErrLines(),
+              (QStringList{ErrLine(errors[0], badLine, 2), ErrLine(errors[1], empty)}));
     EXPECT_EQ(state["errors"].toArray(), QJsonArray::fromStringList(errors));
+    EXPECT_EQ(state["errorPlaces"].toArray(),
+              (QJsonArray{Place(errors[0], badLine, 2), Place(errors[1], empty)}));
     EXPECT_EQ(state["ranges"][1].toArray().size(), 3);
     EXPECT_EQ(state["maxSpan"].toInt(), 60);
 }
@@ -352,6 +378,70 @@ const UsageCase kUsageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, UsageErrorTest, testing::ValuesIn(kUsageCases),
                          CaseName<UsageCase>);
+
+struct TypedPathCase {
+    const char* name;
+    const char* typed; // in a folder holding good0..2 and a folder dir0.txt; "" the folder
+    const char* named; // the path the message names
+};
+
+void PrintTo(const TypedPathCase& row, std::ostream* os)
+{
+    PrintCase(row, os);
+}
+
+class TypedPathTest : public testing::TestWithParam<TypedPathCase> {};
+
+// A drop carries only files that exist; a typed path may name nothing or a folder. Its
+// action fails and names it in full; the actions after it still run.
+TEST_P(TypedPathTest, NotAnExistingFileFailsItsActionOnly)
+{
+    const TypedPathCase& c = GetParam();
+    SeriesFolder folder;
+    const QString good = folder.WriteSeries("good", 3, 600, Span60);
+    ASSERT_TRUE(QDir().mkpath(folder.Path("dir0.txt")));
+    const QString typed = c.typed[0] == '/' ? c.typed : folder.Path(c.typed);
+    const QString named = c.named[0] == '/' ? c.named : folder.Path(c.named);
+
+    const RenderRun run =
+        RunRender({"--range-a", typed, "--range-b", good, "--scan", "1", "--json"});
+
+    const QString message = "Cannot open file " + QDir::cleanPath(named);
+    const QJsonObject state = run.Json();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.ErrLines(), QStringList{ErrLine(message)});
+    EXPECT_EQ(state["errors"].toArray(), QJsonArray{message});
+    EXPECT_EQ(state["errorPlaces"].toArray(), QJsonArray{Place(message)});
+    EXPECT_EQ(state["ranges"][0].toArray().size(), 0);
+    EXPECT_EQ(state["ranges"][1].toArray().size(), 3);
+    EXPECT_EQ(state["scanSelector"]["position"].toInt(), 1);
+}
+
+const TypedPathCase kTypedPathCases[] = {
+    {"NoSuchFile", "/nonexist.txt", "/nonexist.txt"},
+    {"NoSuchFileOfASeries", "good7.txt", "good7.txt"},
+    {"Folder", "dir0.txt", "dir0.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, TypedPathTest, testing::ValuesIn(kTypedPathCases),
+                         CaseName<TypedPathCase>);
+
+// A relative path is named as a drop would name it: in full.
+TEST(RenderTool, TypedRelativePathIsNamedInFull)
+{
+    const RenderRun run = RunRender({"--mixed", "no-such-file0.txt", "--json"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.Json()["errors"].toArray(),
+              QJsonArray{"Cannot open file " + QDir::currentPath() + "/no-such-file0.txt"});
+}
+
+TEST(RenderTool, VersionPrintsTheViewersLine)
+{
+    const RenderRun run = RunRender({"--version", "--bogus"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QByteArray("orvalis " ORVALIS_VERSION "\n"));
+    EXPECT_EQ(run.err, "");
+}
 
 TEST(RenderTool, HelpPrintsUsageAndSucceeds)
 {
@@ -453,7 +543,8 @@ TEST(RenderTool, PngThatCannotBeWrittenIsAnError)
     const RenderRun run = RunRender({"--png", png, "--json"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.ErrLines().size(), 1);
-    EXPECT_TRUE(run.ErrLines()[0].startsWith("Cannot write " + png)) << run.err.toStdString();
+    EXPECT_TRUE(run.ErrLines()[0].startsWith("orvalis-render: Cannot write " + png))
+        << run.err.toStdString();
     EXPECT_EQ(run.Json()["header"].toArray(), QJsonArray{"Scan 0"});
 }
 
@@ -578,7 +669,7 @@ TEST(RenderTool, OverviewThatCannotBeWrittenIsAnError)
     const RenderRun run = RunRender({"--range-a", a, "--overview", path});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.ErrLines().size(), 1);
-    EXPECT_TRUE(run.ErrLines()[0].startsWith("Cannot write " + path + ": "))
+    EXPECT_TRUE(run.ErrLines()[0].startsWith("orvalis-render: Cannot write " + path + ": "))
         << run.err.toStdString();
 }
 

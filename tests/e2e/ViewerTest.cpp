@@ -9,6 +9,7 @@
 #include "WindowActions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 
@@ -71,9 +72,6 @@ struct UsageCase {
 TEST(ViewerCommandLine, UsageErrorsExitWithTwoBeforeAnyWindow)
 {
     const UsageCase cases[] = {
-        {"fourth PATH",
-         {"a0.txt", "b0.txt", "c0.txt", "d0.txt"},
-         "orvalis: more than three PATHs: 'd0.txt'"},
         {"unknown option", {"--png", "x.png"}, "orvalis: unknown argument '--png'"},
         {"missing value", {"a0.txt", "--scan"}, "orvalis: --scan needs a value"},
     };
@@ -83,6 +81,19 @@ TEST(ViewerCommandLine, UsageErrorsExitWithTwoBeforeAnyWindow)
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_EQ(run.err, QByteArray(c.firstLine) + '\n' + Usage(Program::Viewer)) << c.name;
     }
+}
+
+// "Open with" of more files than targets: a terminal user learns which were not opened
+// before the window is even tried (here it cannot open).
+TEST(ViewerCommandLine, PathsAfterTheThirdAreNamedOnStandardError)
+{
+    const ViewerRun run = RunViewer({"a0.txt", "/b/b0.txt", "c0.txt", "/d/d0.txt", "e0.txt"});
+    const QString cwd = QDir::currentPath();
+    EXPECT_TRUE(run.err.startsWith("orvalis: Only three files can be opened at once; not "
+                                   "opened:\n/d/d0.txt\n" +
+                                   (cwd + "/e0.txt\n").toLocal8Bit()))
+        << run.err.toStdString();
+    EXPECT_NE(run.exitCode, 0);
 }
 
 // Save picture and orvalis-render --png write the same pixels for the same drops and scan.
