@@ -1,6 +1,7 @@
 #include "ChannelLoader.h"
 
 #include "ChannelReader.h"
+#include "ChannelScans.h"
 #include "Checked.h"
 #include "Errors.h"
 #include "SeriesNames.h"
@@ -23,37 +24,6 @@ std::int32_t ScanMaxFor(std::size_t count) noexcept
     const std::size_t fullScans =
         std::min<std::size_t>(count / kScanLength, std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(fullScans) - 1;
-}
-
-struct MinMax {
-    std::uint16_t min = 65535;
-    std::uint16_t max = 0;
-};
-
-MinMax SampleBounds(const std::uint16_t* samples, std::size_t count) noexcept
-{
-    MinMax bounds;
-    for (std::size_t i = 0; i < count; ++i) {
-        bounds.min = std::min(bounds.min, samples[i]);
-        bounds.max = std::max(bounds.max, samples[i]);
-    }
-    return bounds;
-}
-
-// While a scan is being filled its DataSpan holds its largest sample.
-void FinishScan(ScanRecord& scan) noexcept
-{
-    scan.DataSpan = static_cast<std::uint16_t>(scan.DataSpan - scan.Baseline);
-}
-
-// The record of a scan of got samples, its DataSpan holding their maximum until
-// FinishScan.
-MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got) noexcept
-{
-    const MinMax bounds = SampleBounds(samples, got);
-    scan.Baseline = bounds.min;
-    scan.DataSpan = bounds.max;
-    return bounds;
 }
 
 // line: 0-based index of the bad line in fileName.
@@ -165,35 +135,6 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Scans.Assign(std::move(converted.Scans));
     entry.Baseline = converted.Minimum;
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
-}
-
-// The scans of a file the reader converted whole, built where it was converted;
-// nothing when there is no memory for them (the turn then goes the long way, where
-// the failure has its place).
-ConvertedChannel ConvertAhead(ChannelReader& reader)
-{
-    ConvertedChannel c;
-    if (!reader.ConvertedAll())
-        return c;
-    try {
-        c.Scans.resize((reader.ConvertedCount() + kScanLength - 1) / kScanLength);
-    } catch (const std::bad_alloc&) {
-        return c;
-    }
-    c.Samples = reader.TakeSamples();
-    const std::size_t count = c.Samples.size();
-    MinMax all;
-    for (std::size_t k = 0; k < c.Scans.size(); ++k) {
-        const std::size_t first = k * kScanLength;
-        const std::size_t got = std::min<std::size_t>(kScanLength, count - first);
-        const MinMax bounds = FillScan(c.Scans[k], c.Samples.data() + first, got);
-        FinishScan(c.Scans[k]);
-        all.min = std::min(all.min, bounds.min);
-        all.max = std::max(all.max, bounds.max);
-    }
-    c.Minimum = all.min;
-    c.Maximum = all.max;
-    return c;
 }
 
 // The bytes of the series' files, for the share of a load that is done.
@@ -338,47 +279,6 @@ bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
     converted = std::move(found->converted);
     found->converted = ConvertedChannel();
     return true;
-}
-
-bool ChannelLoader::Pulse(double fileShare)
-{
-    if (!host_)
-        return false;
-    const double share = std::clamp(fileShare, 0.0, 1.0);
-    progress_.fileName = turnName_;
-    progress_.doneBytes = std::min(
-        progress_.seriesBytes,
-        loadedBytes_ + static_cast<std::uint64_t>(static_cast<double>(turnBytes_) * share));
-    if (host_->LoadPulse(progress_))
-        cancelAsked_ = true;
-    return cancelAsked_;
-}
-
-// Reading a file counts as its first half, converting it in turn as the second (done
-// at once when it was converted as it was read).
-bool ChannelLoader::PulseOpening(const ChannelReader& reader)
-{
-    const std::uint64_t size = reader.SizeAtOpen();
-    const double read =
-        size == 0 ? 0.0 : static_cast<double>(reader.BytesOpened()) / static_cast<double>(size);
-    return Pulse(read / 2);
-}
-
-// Zeroing hundreds of MB of fresh memory takes a while: the samples grow a step at a
-// time, with a pulse between steps, which cannot cancel here (no failure stands
-// between the steps) but is remembered for the next place that can.
-void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t count)
-{
-    constexpr std::size_t kStep = std::size_t{8} << 20;
-    if (count <= samples.size() + kStep) {
-        samples.resize(count);
-        return;
-    }
-    samples.reserve(count);
-    while (samples.size() < count) {
-        samples.resize(std::min(count, samples.size() + kStep));
-        Pulse(0.5);
-    }
 }
 
 void ChannelLoader::Prepare(const std::string& dropFile)

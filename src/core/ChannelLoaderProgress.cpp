@@ -1,0 +1,48 @@
+#include "ChannelLoader.h"
+
+#include <algorithm>
+
+namespace orvalis {
+
+bool ChannelLoader::Pulse(double fileShare)
+{
+    if (!host_)
+        return false;
+    const double share = std::clamp(fileShare, 0.0, 1.0);
+    progress_.fileName = turnName_;
+    progress_.doneBytes = std::min(
+        progress_.seriesBytes,
+        loadedBytes_ + static_cast<std::uint64_t>(static_cast<double>(turnBytes_) * share));
+    if (host_->LoadPulse(progress_))
+        cancelAsked_ = true;
+    return cancelAsked_;
+}
+
+// Reading a file counts as its first half, converting it in turn as the second (done
+// at once when it was converted as it was read).
+bool ChannelLoader::PulseOpening(const ChannelReader& reader)
+{
+    const std::uint64_t size = reader.SizeAtOpen();
+    const double read =
+        size == 0 ? 0.0 : static_cast<double>(reader.BytesOpened()) / static_cast<double>(size);
+    return Pulse(read / 2);
+}
+
+// Zeroing hundreds of MB of fresh memory takes a while: the samples grow a step at a
+// time, with a pulse between steps, which cannot cancel here (no failure stands
+// between the steps) but is remembered for the next place that can.
+void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t count)
+{
+    constexpr std::size_t kStep = std::size_t{8} << 20;
+    if (count <= samples.size() + kStep) {
+        samples.resize(count);
+        return;
+    }
+    samples.reserve(count);
+    while (samples.size() < count) {
+        samples.resize(std::min(count, samples.size() + kStep));
+        Pulse(0.5);
+    }
+}
+
+} // namespace orvalis
