@@ -113,10 +113,15 @@ QProgressDialog* LoadWatch::ProgressWindow() const
     return dialog_;
 }
 
-bool LoadWatch::InProgressWindow(QObject* object) const
+bool LoadWatch::Answerable(QObject* object) const
 {
+    // A modal box opened meanwhile (an error shown from the event loop) must be
+    // answerable, or the load would wait on it for ever.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == &window_)
+        modal = nullptr;
     for (; object; object = object->parent())
-        if (object == dialog_)
+        if ((dialog_ && object == dialog_) || (modal && object == modal))
             return true;
     return false;
 }
@@ -124,9 +129,9 @@ bool LoadWatch::InProgressWindow(QObject* object) const
 bool LoadWatch::eventFilter(QObject* watched, QEvent* event)
 {
     // Input reaches a window's widgets through its QWindow: refused at the widgets, where
-    // the progress window can be told apart. Shortcuts go to actions, not widgets.
+    // the progress window and a modal box can be told apart. Shortcuts go to actions, not widgets.
     const bool atWidget = watched->isWidgetType() || event->type() == QEvent::Shortcut;
-    if (!IsInput(event->type()) || !atWidget || (dialog_ && InProgressWindow(watched)))
+    if (!IsInput(event->type()) || !atWidget || Answerable(watched))
         return QObject::eventFilter(watched, event);
     // Refused: a drop source sees the drop declined.
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)

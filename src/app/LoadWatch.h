@@ -14,11 +14,11 @@ class QWidget;
 namespace orvalis {
 
 // What the window shows and refuses while a load runs. From Begin: a busy cursor, and
-// no input reaches any window of the application but the progress window (drops,
-// clicks, keys, shortcuts, the wheel). Pulse serves the event loop every 25 ms at most,
-// so the windows keep painting; once the load has run 0.4 s it shows "Loading", modal
-// to window: the file in its turn, its channel, the share of the series' bytes done,
-// and Cancel (or Esc). End undoes all of it.
+// no input reaches any window of the application but the progress window or a modal
+// box opened meanwhile (drops, clicks, keys, shortcuts, the wheel). Pulse serves the event loop
+// every 25 ms at most, so the windows keep painting; once the load has run 0.4 s it shows
+// "Loading", modal to window: the file in its turn, its channel, the share of the series' bytes
+// done, and Cancel (or Esc). End undoes all of it.
 class LoadWatch : public QObject {
 public:
     explicit LoadWatch(QWidget& window);
@@ -46,7 +46,8 @@ protected:
 
 private:
     void ShowProgress(const LoadProgress& progress);
-    bool InProgressWindow(QObject* object) const;
+    // In the progress window, or in another modal window opened during the load.
+    bool Answerable(QObject* object) const;
 
     QWidget& window_;
     QPointer<QProgressDialog> dialog_;

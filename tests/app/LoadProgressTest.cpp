@@ -10,6 +10,8 @@
 #include "ScanTrackBar.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QTest>
 
@@ -105,6 +107,28 @@ TEST(LoadProgress, SlowLoadPaintsRefusesInputShowsProgressAndCancels)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(watch.ProgressWindow(), nullptr);
+}
+
+// A modal box opened while a load runs (an error shown from the event loop) can still be
+// answered; the window under it cannot.
+TEST(LoadProgress, ModalBoxOpenedDuringALoadTakesInput)
+{
+    ChannelStore store;
+    TMainForm window(store);
+    window.show();
+    QDialog box(&window);
+    box.setModal(true);
+    auto* answer = new QLineEdit(&box);
+    LoadWatch& watch = window.Loading();
+    watch.Begin();
+    box.show();
+    const std::int32_t position = window.tbScanToGraph()->Position();
+    window.tbScanToGraph()->SetMax(10);
+    QTest::keyClick(answer, Qt::Key_A);
+    QTest::keyClick(window.tbScanToGraph(), Qt::Key_End);
+    watch.End();
+    EXPECT_EQ(answer->text(), "a");
+    EXPECT_EQ(window.tbScanToGraph()->Position(), position);
 }
 
 // A load that ends within 0.4 s shows no progress window.
