@@ -79,13 +79,12 @@ bool RenderSession::LoadPulse(const LoadProgress& progress)
     if (!showProgress_)
         return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now - loadStarted_ < 400ms || (progressShown_ && now - progressPrinted_ < 100ms))
+    if (now - loadStarted_ < kShowProgressAfter ||
+        (progressShown_ && now - progressPrinted_ < 100ms))
         return false;
     progressPrinted_ = now;
     progressShown_ = true;
-    const double share = progress.seriesBytes == 0
-                             ? 0.0
-                             : 100.0 * double(progress.doneBytes) / double(progress.seriesBytes);
+    const double share = 100.0 * progress.Share();
     std::fprintf(stderr, "\rorvalis-render: loading %.*s, channel %d: %3.0f%%",
                  static_cast<int>(progress.fileName.size()), progress.fileName.data(),
                  progress.channel, share);
@@ -95,11 +94,12 @@ bool RenderSession::LoadPulse(const LoadProgress& progress)
 
 void RenderSession::DropTyped(std::int32_t range, const std::string& path)
 {
-    Guarded([&] {
-        if (!FileExists(path))
-            throw EFOpenError(path);
-        loader_.Load(store_, *this, range, {path});
-    });
+    // A drop carries only files that exist; a typed path may name nothing or a folder.
+    if (!FileExists(path)) {
+        onError_(RenderError::From(std::make_exception_ptr(EFOpenError(path))));
+        return;
+    }
+    Drop(range, path);
 }
 
 void RenderSession::MoveScan(std::int32_t position)

@@ -128,6 +128,23 @@ TEST(RenderTool, NormalLoadGivesTheDocumentedState)
     EXPECT_EQ(quiet.out, plain.out);
 }
 
+// A file too long to convert as it is counted is converted in its turn, with progress
+// reported as it goes: whatever the load's time, a progress line shown is ended by the
+// load, and is not shown at all for a load under 0.4 s.
+TEST(RenderTool, ProgressLineIsEndedByItsLoad)
+{
+    SeriesFolder folder;
+    QByteArray lines;
+    for (int j = 0; j < (4 << 20) + 300; ++j)
+        lines += "1\r\n";
+    const QString path = folder.Write("long0.txt", lines);
+    const RenderRun run = RunRender({"--progress", "--range-a", path});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.isEmpty() || run.err.endsWith('\n')) << run.err.toStdString();
+    for (const QString& line : run.ErrLines())
+        EXPECT_TRUE(line.startsWith(u'\r')) << line.toStdString();
+}
+
 TEST(RenderTool, StartsAsANewWindow)
 {
     const RenderRun run = RunRender({"--json"});
