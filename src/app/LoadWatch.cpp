@@ -76,7 +76,7 @@ bool LoadWatch::Pulse(const LoadProgress& progress)
     if (now - served_ < kServeEvery)
         return cancelAsked_;
     served_ = now;
-    if (now - started_ >= kShowAfter)
+    if (now - started_ >= kShowProgressAfter)
         ShowProgress(progress);
     QApplication::processEvents(QEventLoop::AllEvents);
     return cancelAsked_;
@@ -103,9 +103,7 @@ void LoadWatch::ShowProgress(const LoadProgress& progress)
                               .arg(file.fileName())
                               .arg(progress.channel)
                               .arg(file.absolutePath()));
-    const double share =
-        progress.seriesBytes == 0 ? 0.0 : double(progress.doneBytes) / double(progress.seriesBytes);
-    dialog_->setValue(int(share * kSteps));
+    dialog_->setValue(int(progress.Share() * kSteps));
 }
 
 QProgressDialog* LoadWatch::ProgressWindow() const

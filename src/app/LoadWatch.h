@@ -38,7 +38,6 @@ public:
     // Runs first at every pulse: tests slow a load with it, or act in its middle.
     std::function<void()> OnPulse;
 
-    static constexpr std::chrono::milliseconds kShowAfter{400};
     static constexpr std::chrono::milliseconds kServeEvery{25};
 
 protected:

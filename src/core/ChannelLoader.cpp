@@ -137,17 +137,17 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
 }
 
-// The bytes of the series' files, for the share of a load that is done.
-std::uint64_t SeriesBytes(const SeriesName& series)
+// The sizes of the series' files, for the share of a load that is done.
+std::vector<std::uint64_t> SeriesSizes(const SeriesName& series)
 {
-    std::uint64_t bytes = 0;
+    std::vector<std::uint64_t> sizes;
     for (std::int32_t n = 0; n < std::numeric_limits<std::int32_t>::max(); ++n) {
         const std::string name = ChannelFileName(series, n);
         if (!FileExists(name))
             break;
-        bytes += FileSize(name);
+        sizes.push_back(FileSize(name));
     }
-    return bytes;
+    return sizes;
 }
 
 // After the last channel: MaxSpan and the height over all three ranges.
@@ -311,13 +311,16 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
     try {
         const SeriesName series = SplitSeriesName(dropFiles[0]);
         progress_ = LoadProgress();
-        progress_.seriesBytes = SeriesBytes(series);
+        seriesSizes_ = SeriesSizes(series);
+        for (const std::uint64_t size : seriesSizes_)
+            progress_.seriesBytes += size;
         for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
             const std::string fileName = ChannelFileName(series, n);
             if (!FileExists(fileName))
                 break;
             turnName_ = fileName;
-            turnBytes_ = FileSize(fileName);
+            // A file that came after the series was measured weighs nothing in the share.
+            turnBytes_ = std::size_t(n) < seriesSizes_.size() ? seriesSizes_[std::size_t(n)] : 0;
             progress_.channel = n;
             if (cancelAsked_)
                 throw ELoadCancelled();

@@ -5,6 +5,7 @@
 #include "SeriesNames.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -19,7 +20,17 @@ struct LoadProgress {
     std::int32_t channel = 0;      // its channel number
     std::uint64_t doneBytes = 0;   // of seriesBytes: files loaded, and a share of this one
     std::uint64_t seriesBytes = 0; // every file of the series, as the load began
+
+    // doneBytes of seriesBytes, 0 to 1.
+    double Share() const noexcept
+    {
+        return seriesBytes == 0 ? 0.0 : double(doneBytes) / double(seriesBytes);
+    }
 };
+
+// A load shorter than this shows no progress: most end sooner, and a flash of a progress
+// display would only distract.
+constexpr std::chrono::milliseconds kShowProgressAfter{400};
 
 // What the loader needs of the window (or of a headless stand-in for it).
 class LoaderHost {
@@ -109,8 +120,9 @@ private:
     LoaderHost* host_ = nullptr;
     std::string turnName_;
     LoadProgress progress_;
-    std::uint64_t loadedBytes_ = 0; // of the files already in the store
-    std::uint64_t turnBytes_ = 0;   // of the file in its turn
+    std::vector<std::uint64_t> seriesSizes_; // of its files, as the load began
+    std::uint64_t loadedBytes_ = 0;          // of the files already in the store
+    std::uint64_t turnBytes_ = 0;            // of the file in its turn
     bool cancelAsked_ = false;
 };
 

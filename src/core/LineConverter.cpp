@@ -39,7 +39,6 @@ void swap(LineConverter& a, LineConverter& b) noexcept
 {
     using std::swap;
     swap(a.file_, b.file_);
-    swap(a.whole_, b.whole_);
     swap(a.firstLimit_, b.firstLimit_);
     swap(a.first_, b.first_);
     swap(a.firstCount_, b.firstCount_);
@@ -74,7 +73,6 @@ std::size_t LineConverter::ReadWhole(bool unsized)
     }
     file_.SetTextEnd(used);
     file_.SetOpened(used);
-    whole_ = true;
     ended_ = true;
     cursor_ = SampleCursor(std::string_view(text, used));
     return lines;
@@ -87,7 +85,6 @@ std::size_t LineConverter::ConvertFirst()
 {
     const std::uint64_t size = file_.Size();
     const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
-    whole_ = false;
     StartAt(0, size);
     file_.SetFirstPass(true);
     struct FirstPass {

@@ -75,7 +75,6 @@ private:
     void FeedLongLine(std::string_view piece);
 
     SnapshotFile file_;
-    bool whole_ = false; // the text is in the buffer whole
 
     // The lines the first pass converted, handed out before the second pass goes on
     // after them.

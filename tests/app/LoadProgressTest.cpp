@@ -97,7 +97,7 @@ TEST(LoadProgress, SlowLoadPaintsRefusesInputShowsProgressAndCancels)
     EXPECT_EQ(error, "Loading cancelled");
     EXPECT_TRUE(busyCursor);
     ASSERT_NE(shown, Clock::time_point{}) << "no progress window";
-    EXPECT_GE(shown - start, LoadWatch::kShowAfter);
+    EXPECT_GE(shown - start, kShowProgressAfter);
     EXPECT_GT(counter.paints, paintsBefore) << "no paint served during the load";
     EXPECT_LE(pulsesAfterCancel, 2) << "the load went on after Cancel";
     // Refused: nothing dropped onto "Range B", the slider left where it was.
