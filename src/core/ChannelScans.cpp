@@ -32,6 +32,12 @@ MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got)
     return bounds;
 }
 
+void ScansChangedFrom(TGraphData& channel, std::size_t firstScan)
+{
+    (void)channel;
+    (void)firstScan;
+}
+
 ConvertedChannel ConvertAhead(ChannelReader& reader)
 {
     ConvertedChannel c;

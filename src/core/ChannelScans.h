@@ -22,6 +22,12 @@ void FinishScan(ScanRecord& scan) noexcept;
 // FinishScan.
 MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got) noexcept;
 
+// Called once a channel's Samples, its scan records from firstScan to the end, and its
+// Baseline and Span are up to date again after its samples changed from sample
+// 256 * firstScan on (a followed file grew): what is kept beside the scan records is
+// brought up to date from firstScan on, never rebuilt whole.
+void ScansChangedFrom(TGraphData& channel, std::size_t firstScan);
+
 // The scans of a file the reader converted whole, built where it was converted;
 // nothing when there is no memory for them (the turn then goes the long way, where
 // the failure has its place).
