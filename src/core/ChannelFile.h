@@ -6,6 +6,15 @@
 
 namespace orvalis {
 
+// Which file a name led to when it was opened, and when that file was last written:
+// a file replaced or renamed over is another file under the same name.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNs = 0; // since the epoch
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A channel file open for reading. Only a regular file is opened: a FIFO or a device
 // could block or never end. The platform's own code (PlatformPosix.cpp).
 class ChannelFile {
@@ -18,6 +27,8 @@ public:
 
     // The size at open; 0 also for files that report none (those of /proc and /sys).
     std::uint64_t Size() const noexcept { return size_; }
+    // The file opened, as it was at open.
+    const FileIdentity& Identity() const noexcept { return identity_; }
 
     // Reads up to bytes at offset into into; returns the bytes read, 0 at the end.
     // Throws EFOpenError when the file cannot be read.
@@ -27,6 +38,7 @@ private:
     std::string fileName_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    FileIdentity identity_;
 };
 
 } // namespace orvalis

@@ -18,14 +18,6 @@ namespace orvalis {
 
 namespace {
 
-// The scan selector's maximum for a channel of count samples: -1 below 256.
-std::int32_t ScanMaxFor(std::size_t count) noexcept
-{
-    const std::size_t fullScans =
-        std::min<std::size_t>(count / kScanLength, std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int32_t>(fullScans) - 1;
-}
-
 // line: 0-based index of the bad line in fileName.
 [[noreturn]] void RaiseLineFault(const ChannelReader& reader, const std::string& fileName,
                                  std::size_t line)
@@ -150,7 +142,28 @@ std::vector<std::uint64_t> SeriesSizes(const SeriesName& series)
     return sizes;
 }
 
-// After the last channel: MaxSpan and the height over all three ranges.
+// After a failure: the strips already loaded must not overlap, so MaxSpan and the
+// height follow the store as after a completed drop. The drop's own error is the one
+// shown, so an overflow of that height leaves the height as it was.
+void FinishFailedDrop(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex) noexcept
+{
+    if (rangeIndex < 0 || rangeIndex >= kRangeCount)
+        return; // the store was not touched
+    try {
+        FinishDrop(store, host);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::int32_t ScanMaxFor(std::size_t count) noexcept
+{
+    const std::size_t fullScans =
+        std::min<std::size_t>(count / kScanLength, std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(fullScans) - 1;
+}
+
 void FinishDrop(ChannelStore& store, LoaderHost& host)
 {
     std::int32_t maxCount = 0;
@@ -166,21 +179,6 @@ void FinishDrop(ChannelStore& store, LoaderHost& host)
     const std::int32_t pitch = CheckedAdd(CheckedAdd(store.MaxSpan, host.LabelBandHeight()), 8);
     host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, pitch), 16));
 }
-
-// After a failure: the strips already loaded must not overlap, so MaxSpan and the
-// height follow the store as after a completed drop. The drop's own error is the one
-// shown, so an overflow of that height leaves the height as it was.
-void FinishFailedDrop(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex) noexcept
-{
-    if (rangeIndex < 0 || rangeIndex >= kRangeCount)
-        return; // the store was not touched
-    try {
-        FinishDrop(store, host);
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples,
                              std::size_t segmentBytes)
@@ -281,6 +279,17 @@ bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
     return true;
 }
 
+void ChannelLoader::AddMark(std::size_t count) noexcept
+{
+    // Without a mark a followed file is loaded again whole: never a reason to fail.
+    try {
+        marks_.push_back(MarkLoaded(reader_, count));
+    } catch (const std::bad_alloc&) {
+        marks_.clear();
+        marks_.shrink_to_fit();
+    }
+}
+
 void ChannelLoader::Prepare(const std::string& dropFile)
 {
     KeepAhead(SplitSeriesName(dropFile), 0);
@@ -289,6 +298,13 @@ void ChannelLoader::Prepare(const std::string& dropFile)
 void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                          const std::vector<std::string>& dropFiles)
 {
+    LoadFrom(store, host, rangeIndex, dropFiles, 0);
+}
+
+void ChannelLoader::LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                             const std::vector<std::string>& dropFiles, std::int32_t firstChannel)
+{
+    marks_.clear();
     // Whatever ends the drop, the threads stop soon and are waited for.
     struct StopThreads {
         ChannelLoader& loader;
@@ -312,9 +328,14 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
         const SeriesName series = SplitSeriesName(dropFiles[0]);
         progress_ = LoadProgress();
         seriesSizes_ = SeriesSizes(series);
-        for (const std::uint64_t size : seriesSizes_)
-            progress_.seriesBytes += size;
-        for (std::int32_t n = 0;; n = CheckedAdd(n, 1)) {
+        for (std::size_t n = 0; n < seriesSizes_.size(); ++n) {
+            progress_.seriesBytes += seriesSizes_[n];
+            if (n < std::size_t(firstChannel))
+                loadedBytes_ += seriesSizes_[n];
+        }
+        if (firstChannel > 0)
+            KeepAhead(series, firstChannel);
+        for (std::int32_t n = firstChannel;; n = CheckedAdd(n, 1)) {
             const std::string fileName = ChannelFileName(series, n);
             if (!FileExists(fileName))
                 break;
@@ -336,11 +357,13 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
                 MoveChannel(store, host, rangeIndex, n, fileName, converted);
             else
                 LoadChannel(store, host, rangeIndex, n, fileName, reader_, count, resize, pulse);
+            AddMark(count);
             reader_.Close();
             loadedBytes_ += turnBytes_;
         }
         StopAll(); // a thread may be on a channel after a missing one
     } catch (ELoadCancelled& cancelled) {
+        marks_.clear();
         // Cancelled while the file was read: no line of it has reached the store.
         if (cancelled.FileName().empty())
             cancelled.SetLocation(turnName_, 0);
@@ -348,15 +371,22 @@ void ChannelLoader::Load(ChannelStore& store, LoaderHost& host, std::int32_t ran
         FinishFailedDrop(store, host, rangeIndex);
         throw;
     } catch (const std::bad_alloc&) {
+        marks_.clear();
         reader_.Close();
         FinishFailedDrop(store, host, rangeIndex);
         throw EOutOfMemory();
     } catch (...) {
+        marks_.clear();
         reader_.Close();
         FinishFailedDrop(store, host, rangeIndex);
         throw;
     }
-    FinishDrop(store, host);
+    try {
+        FinishDrop(store, host);
+    } catch (...) {
+        marks_.clear();
+        throw;
+    }
 }
 
 void LoadChannelSet(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,

@@ -2,6 +2,7 @@
 
 #include "ChannelReader.h"
 #include "ChannelStore.h"
+#include "FollowAppend.h"
 #include "SeriesNames.h"
 
 #include <array>
@@ -89,6 +90,15 @@ public:
 
     void Load(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
               const std::vector<std::string>& dropFiles);
+    // Load from channel firstChannel on, the range's list holding channels 0 to
+    // firstChannel - 1 of the same series already (a followed series gained a channel):
+    // leaves what Load leaves.
+    void LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                  const std::vector<std::string>& dropFiles, std::int32_t firstChannel);
+
+    // Where the last Load or LoadFrom that ended without error left each file it read,
+    // in channel order from its first channel; empty after one that failed.
+    const SeriesReadMarks& Marks() const noexcept { return marks_; }
 
 private:
     struct Ahead {
@@ -110,6 +120,7 @@ private:
     bool Pulse(double fileShare);
     bool PulseOpening(const ChannelReader& reader);
     void ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t count);
+    void AddMark(std::size_t count) noexcept;
     static void Stop(Ahead& ahead) noexcept;
     void StopAll() noexcept;
 
@@ -124,7 +135,16 @@ private:
     std::uint64_t loadedBytes_ = 0;          // of the files already in the store
     std::uint64_t turnBytes_ = 0;            // of the file in its turn
     bool cancelAsked_ = false;
+    SeriesReadMarks marks_;
 };
+
+// The scan selector's maximum for a channel of count samples: -1 below 256.
+std::int32_t ScanMaxFor(std::size_t count) noexcept;
+
+// After a change of the store: MaxSpan over all three ranges, a repaint, and the graph
+// height MaxCount x (MaxSpan + host.LabelBandHeight() + 8) + 16, as at the end of a drop.
+// Raises EIntOverflow (the height then stays as it was).
+void FinishDrop(ChannelStore& store, LoaderHost& host);
 
 // Loads every channel of the series that dropFiles[0] belongs to into range
 // rangeIndex of the store (channels 0, 1, 2, ... up to the first missing file),

@@ -38,7 +38,15 @@ void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t
         samples.resize(count);
         return;
     }
-    samples.reserve(count);
+    // Room for a quarter more: a followed file that grows is appended to in place. The
+    // room is only mapped, never touched, until it is used.
+    if (samples.capacity() < count) {
+        try {
+            samples.reserve(count + count / 4);
+        } catch (const std::bad_alloc&) {
+            samples.reserve(count);
+        }
+    }
     while (samples.size() < count) {
         samples.resize(std::min(count, samples.size() + kStep));
         Pulse(0.5);

@@ -46,6 +46,7 @@ void swap(ChannelReader& a, ChannelReader& b) noexcept
     using std::swap;
     swap(a.converter_, b.converter_);
     swap(a.linesLeft_, b.linesLeft_);
+    swap(a.textBytes_, b.textBytes_);
     swap(a.segmentBytes_, b.segmentBytes_);
     swap(a.segmented_, b.segmented_);
     swap(a.segmentsStarted_, b.segmentsStarted_);
@@ -59,6 +60,7 @@ void swap(ChannelReader& a, ChannelReader& b) noexcept
 std::size_t ChannelReader::Open(const std::string& fileName)
 {
     Close();
+    textBytes_ = 0;
     SnapshotFile& file = converter_.File();
     file.ClearCancel();
     converter_.Reset();
@@ -73,6 +75,7 @@ std::size_t ChannelReader::Open(const std::string& fileName)
         segmented_ = segmentBytes_ > 0 && !converter_.Ended();
     }
     linesLeft_ = lines;
+    textBytes_ = size == 0 || size <= file.Chunk() ? file.TextEnd() : passEnd_;
     return lines;
 }
 

@@ -85,6 +85,15 @@ public:
     std::uint64_t BytesOpened() const noexcept { return converter_.File().BytesOpened(); }
     std::uint64_t SizeAtOpen() const noexcept { return converter_.File().SizeAtOpen(); }
 
+    // After Open, while the file is open: its bytes of text (up to its size at open, or
+    // a NUL before it), which file it is, and a read of its bytes at offset.
+    std::uint64_t TextBytes() const noexcept { return textBytes_; }
+    const FileIdentity& Identity() const noexcept { return converter_.File().Identity(); }
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t bytes)
+    {
+        return converter_.File().ReadAt(offset, into, bytes);
+    }
+
     // Exchanges the files and what was read of them; each keeps its helpers, which are
     // idle between files.
     friend void swap(ChannelReader& a, ChannelReader& b) noexcept;
@@ -100,6 +109,7 @@ private:
 
     LineConverter converter_;
     std::size_t linesLeft_ = 0;
+    std::uint64_t textBytes_ = 0;
 
     // The second pass in segments of text that begin and end at line starts: this
     // reader converts the first and every other one after it, its helpers the others,

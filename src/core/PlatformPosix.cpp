@@ -46,6 +46,9 @@ ChannelFile::ChannelFile(const std::string& fileName) : fileName_(fileName)
         throw EFOpenError(fileName);
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
+    identity_.device = static_cast<std::uint64_t>(st.st_dev);
+    identity_.inode = static_cast<std::uint64_t>(st.st_ino);
+    identity_.modifiedNs = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 ChannelFile::~ChannelFile()

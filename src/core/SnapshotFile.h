@@ -39,6 +39,7 @@ public:
     const std::string& FileName() const noexcept { return fileName_; }
     // The size of the file this one opened, at open.
     std::uint64_t Size() const noexcept { return file_->Size(); }
+    const FileIdentity& Identity() const noexcept { return file_->Identity(); }
 
     // The whole text into the buffer, followed by SampleText::kPad zeros; returns its
     // bytes (a NUL among them is left to the caller). Throws EFOpenError when an

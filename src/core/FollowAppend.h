@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ChannelFile.h"
+#include "ChannelStore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+
+class ChannelReader;
+class LoaderHost;
+
+// The bytes before a mark's end that must still be there for a file to count as grown.
+constexpr std::size_t kAppendCheckBytes = std::size_t{4} << 10;
+// The most text an append reads of one file; a larger change is loaded as a drop is.
+constexpr std::uint64_t kAppendMaxBytes = std::uint64_t{4} << 20;
+
+// Where a completed load (or append) left one channel file: enough to read on from the
+// start of its last line, and to tell a file that only grew from one changed otherwise.
+struct ChannelReadMark {
+    bool followable = false;         // false: its next change needs a full load
+    FileIdentity file;               // as it was when read
+    std::uint64_t textEnd = 0;       // the bytes read: the file's size then
+    std::uint64_t lastLineStart = 0; // the last line read begins here
+    std::string tail;                // the kAppendCheckBytes (or fewer) before textEnd
+    std::size_t samples = 0;         // the channel's samples
+    // The channel's smallest and largest sample over its first boundedScans scans,
+    // which no append changes (kept so that an append need not read the others).
+    std::size_t boundedScans = 0;
+    std::uint16_t boundedMin = 65535;
+    std::uint16_t boundedMax = 0;
+};
+using SeriesReadMarks = std::vector<ChannelReadMark>;
+
+// The mark of the file open in reader, which has just given all its `samples` lines to
+// the store. Not followable when the file reports no size, its text ended at a NUL, or
+// its last line does not begin within kAppendMaxBytes of its end. Never throws.
+ChannelReadMark MarkLoaded(ChannelReader& reader, std::size_t samples) noexcept;
+
+// One channel file's change since its mark: read, checked, not yet applied.
+struct ChannelAppend {
+    enum class Kind {
+        Unchanged, // the same file, the same size, not written since
+        Grown,     // only lines appended: samples and mark hold them
+        Reload,    // anything else: the series must be loaded again
+    };
+    Kind kind = Kind::Reload;
+    // The samples from the mark's last line on (that line read again: it may have been
+    // written in part), and the mark after them.
+    std::vector<std::uint16_t> samples;
+    ChannelReadMark mark;
+};
+
+// Reads what was appended to fileName since `mark`, as a load reads it (up to the size
+// it has now, never past a NUL, CR LF / LF / CR). Reload when the file cannot be opened,
+// is another file than the one marked, is shorter, changed within the kAppendCheckBytes
+// before the mark's end, was written without growing, holds a NUL or a line that is not
+// a sample in what was appended, or grew by more than kAppendMaxBytes. Never throws.
+ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mark) noexcept;
+
+// Applies appends[n] to channel n of range rangeIndex, whose list and marks[n] must be
+// those the appends were read for (one append per channel): each grown channel ends as a
+// load of its file as it is now leaves it (Samples, the scan records from its last scan
+// on, Baseline, Span), and then, as at the end of a drop, the scan selector's maximum
+// follows the range's last channel, MaxSpan, a repaint and the graph height. marks take
+// the appends' marks. Throws EOutOfMemory or EIntOverflow (the height); a throw may leave
+// the range applied in part, for a full load to set right.
+void ApplyAppends(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                  std::vector<ChannelAppend>& appends, SeriesReadMarks& marks);
+
+} // namespace orvalis
