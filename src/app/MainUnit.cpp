@@ -151,7 +151,21 @@ void TMainForm::FormDestroy()
 
 void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
 {
+    RunLoad(Sender, DropFile, 0);
+}
+
+void TMainForm::LoadNewChannels(TDropPanel* Sender, const QStringList& DropFile,
+                                std::int32_t firstChannel)
+{
+    RunLoad(Sender, DropFile, firstChannel);
+}
+
+void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::int32_t firstChannel)
+{
     if (IsLoading()) {
+        // The follower asks only between loads.
+        if (firstChannel > 0)
+            return;
         // Asked for from inside another load's pulse: it waits for that load to end.
         QPointer<TDropPanel> target(Sender);
         QMetaObject::invokeMethod(
@@ -185,9 +199,34 @@ void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
                 QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
         }
     } watch(*this);
+    const int range = Sender->Tag();
+    SeriesReadMarks* const marks =
+        range >= 0 && range < kRangeCount ? &readMarks_[std::size_t(range)] : nullptr;
     try {
-        loader->Load(store_, *this, Sender->Tag(), paths);
+        loader->LoadFrom(store_, *this, range, paths, firstChannel);
     } catch (...) {
+        if (marks)
+            marks->clear();
+        if (OnStoreChanged)
+            OnStoreChanged();
+        throw;
+    }
+    if (marks) {
+        if (firstChannel == 0)
+            marks->clear();
+        marks->insert(marks->end(), loader->Marks().begin(), loader->Marks().end());
+    }
+    if (OnStoreChanged)
+        OnStoreChanged();
+}
+
+void TMainForm::ApplyAppends(int range, std::vector<ChannelAppend>& appends)
+{
+    ui_->DrawScroll->ResetPaintErrors();
+    try {
+        orvalis::ApplyAppends(store_, *this, range, appends, readMarks_[std::size_t(range)]);
+    } catch (...) {
+        readMarks_[std::size_t(range)].clear();
         if (OnStoreChanged)
             OnStoreChanged();
         throw;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPainter;
@@ -40,6 +41,17 @@ public:
     // Loads the series of DropFile[0] into range Sender->Tag(); errors are thrown
     // with their messages (see the core loader).
     void LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile);
+    // Loads the channels from firstChannel on of the series of DropFile[0] into range
+    // Sender->Tag(), which holds the channels before it already, as a load does.
+    void LoadNewChannels(TDropPanel* Sender, const QStringList& DropFile,
+                         std::int32_t firstChannel);
+    // Applies appends read for range's files since its ReadMarks (see ApplyAppends); the
+    // store then holds what a load of the files as they are now would hold. Errors are
+    // thrown; the range's marks are then forgotten, so that only a load follows them.
+    void ApplyAppends(int range, std::vector<ChannelAppend>& appends);
+    // Where the loads and appends of range left each of its files; empty when the last
+    // one failed.
+    const SeriesReadMarks& ReadMarks(int range) const { return readMarks_[range]; }
     // The next drop loads through loader, which may have been prepared for it.
     void UsePreparedLoader(std::unique_ptr<ChannelLoader> loader) { prepared_ = std::move(loader); }
 
@@ -102,6 +114,7 @@ private:
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
     void PlaceOnScreen();
+    void RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::int32_t firstChannel);
 
     std::unique_ptr<Ui::MainForm> ui_;
     ChannelStore& store_;
@@ -110,6 +123,7 @@ private:
     std::unique_ptr<LoadWatch> loadWatch_;
     bool closeWhenLoaded_ = false;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
+    std::array<SeriesReadMarks, kRangeCount> readMarks_;
     QString header_;
     bool placeWhenShown_ = false;
     StripHeight stripHeight_;

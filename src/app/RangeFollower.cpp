@@ -11,11 +11,15 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 
 namespace orvalis {
 
 namespace {
+
+// A load runs (in its pulse, the event loop turns): try again after it.
+constexpr int kBusyRetryMs = 50;
 
 QString LastDroppedPath(const TMainForm& window, int range)
 {
@@ -40,6 +44,8 @@ RangeFollower::RangeFollower(TMainForm& window, QObject* parent) : QObject(paren
     settle_.setSingleShot(true);
     settle_.setInterval(kSettleMs);
     connect(&settle_, &QTimer::timeout, this, &RangeFollower::ReloadPending);
+    step_.setSingleShot(true);
+    connect(&step_, &QTimer::timeout, this, &RangeFollower::Step);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &RangeFollower::FileChanged);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &RangeFollower::FolderChanged);
 }
@@ -50,17 +56,25 @@ void RangeFollower::SetOn(bool on)
         return;
     on_ = on;
     settle_.stop();
+    step_.stop();
+    queue_.clear();
+    job_.reset();
     for (int r = 0; r < static_cast<int>(ranges_.size()); ++r) {
         ranges_[r].pending = false;
         if (on_)
             Rearm(r);
     }
     WatchExactly();
+    emit Switched(on_);
 }
 
 void RangeFollower::Dropped(int range)
 {
     ranges_[range].lastError.reset();
+    // The drop has loaded the range as it is now: an update under way is moot.
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), range), queue_.end());
+    if (job_ && job_->range == range)
+        job_.reset();
     if (!on_)
         return;
     Rearm(range);
@@ -170,22 +184,120 @@ void RangeFollower::ReloadPending()
     if (!on_)
         return;
     if (window_.IsLoading()) {
-        settle_.start(); // reloaded once the load that runs has ended
+        settle_.start(); // updated once the load that runs has ended
         return;
     }
-    ScanTrackBar& selector = *window_.tbScanToGraph();
-    const std::int32_t position = selector.Position();
     for (int r = 0; r < static_cast<int>(ranges_.size()); ++r) {
         if (!ranges_[r].pending)
             continue;
         ranges_[r].pending = false;
-        // Watched before reading, so that a change made during the load starts another.
+        // Watched before reading, so that a change made meanwhile starts another update.
         Rearm(r);
         WatchExactly();
-        Reload(r);
+        if (std::find(queue_.begin(), queue_.end(), r) == queue_.end())
+            queue_.push_back(r);
     }
-    selector.SetPosition(position);
-    emit Reloaded();
+    if (!step_.isActive())
+        step_.start(0);
+}
+
+bool RangeFollower::CanAppend(int range) const
+{
+    if (window_.RangePanels()[range]->DropFiles().isEmpty())
+        return false;
+    const SeriesReadMarks& marks = window_.ReadMarks(range);
+    return !marks.empty() && std::all_of(marks.begin(), marks.end(),
+                                         [](const ChannelReadMark& m) { return m.followable; });
+}
+
+void RangeFollower::Step()
+{
+    if (!on_)
+        return;
+    // Inside a load's pulse the store is the load's.
+    if (window_.IsLoading()) {
+        step_.start(kBusyRetryMs);
+        return;
+    }
+    if (!job_) {
+        if (queue_.empty())
+            return;
+        const int range = queue_.front();
+        queue_.erase(queue_.begin());
+        if (!CanAppend(range)) {
+            LoadAgain(range);
+            NextStep();
+            return;
+        }
+        job_ = AppendJob{range, {}};
+    }
+    const int range = job_->range;
+    const SeriesReadMarks& marks = window_.ReadMarks(range);
+    const std::size_t n = job_->appends.size();
+    if (n < marks.size()) {
+        const SeriesName series = SeriesOf(window_.RangePanels()[range]->DropFiles().first());
+        job_->appends.push_back(
+            ReadAppend(ChannelFileName(series, static_cast<std::int32_t>(n)), marks[n]));
+        if (job_->appends.back().kind == ChannelAppend::Kind::Reload) {
+            job_.reset();
+            LoadAgain(range);
+        }
+    } else {
+        FinishAppend();
+    }
+    NextStep();
+}
+
+void RangeFollower::NextStep()
+{
+    if (job_ || !queue_.empty())
+        step_.start(0);
+    else
+        emit Reloaded();
+}
+
+void RangeFollower::FinishAppend()
+{
+    const int range = job_->range;
+    std::vector<ChannelAppend> appends = std::move(job_->appends);
+    job_.reset();
+    TDropPanel* target = window_.RangePanels()[range];
+    const QStringList files = target->DropFiles();
+    const auto next = static_cast<std::int32_t>(appends.size());
+    const bool grew = std::any_of(appends.begin(), appends.end(), [](const ChannelAppend& a) {
+        return a.kind == ChannelAppend::Kind::Grown;
+    });
+    const bool added = FileExists(ChannelFileName(SeriesOf(files.first()), next));
+    if (!grew && !added)
+        return;
+    ScanTrackBar& selector = *window_.tbScanToGraph();
+    const std::int32_t position = selector.Position();
+    const bool atEnd = position == selector.Max();
+    if (grew) {
+        try {
+            window_.ApplyAppends(range, appends);
+        } catch (...) {
+            LoadAgain(range); // what cannot be applied whole, a load sets right
+            return;
+        }
+    }
+    try {
+        if (added)
+            window_.LoadNewChannels(target, files, next);
+        ranges_[range].lastError.reset();
+    } catch (...) {
+        Report(range, std::current_exception());
+    }
+    selector.SetPosition(atEnd ? selector.Max() : position);
+}
+
+void RangeFollower::LoadAgain(int range)
+{
+    ScanTrackBar& selector = *window_.tbScanToGraph();
+    const std::int32_t position = selector.Position();
+    const bool atEnd = position == selector.Max();
+    Reload(range);
+    selector.SetPosition(atEnd ? selector.Max() : position);
 }
 
 void RangeFollower::Reload(int range)
@@ -203,15 +315,20 @@ void RangeFollower::Reload(int range)
         window_.LoadChannelSet(target, target->DropFiles());
         followed.lastError.reset();
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString message = ErrorMessage(error);
-        const QString detail = ErrorDetail(error);
-        const QString seen = message + QLatin1Char('\n') + detail;
-        if (followed.lastError == seen)
-            return;
-        followed.lastError = seen;
-        ReportErrorLater(message, detail);
+        Report(range, std::current_exception());
     }
+}
+
+void RangeFollower::Report(int range, const std::exception_ptr& error)
+{
+    const QString message = ErrorMessage(error);
+    const QString detail = ErrorDetail(error);
+    const QString seen = message + QLatin1Char('\n') + detail;
+    std::optional<QString>& last = ranges_[range].lastError;
+    if (last == seen)
+        return;
+    last = seen;
+    ReportErrorLater(message, detail);
 }
 
 } // namespace orvalis

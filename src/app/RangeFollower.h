@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "FollowAppend.h"
+
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -15,15 +18,19 @@ namespace orvalis {
 
 class TMainForm;
 
-// Follows the channel files of the window's ranges: when a file of the series last
-// dropped onto a range is changed, grown, replaced (written to a new name and renamed
-// over) or removed, or the series' next channel file appears, that range's last drop
-// is loaded again, kSettleMs after the first change (later changes within that time
-// join the same reload). The scan position is kept, clamped by the slider's rule. A
-// series whose channel 0 is gone is not loaded (the strips stay) but reported as
-// "Cannot open file <channel 0>"; it is loaded again when that file is back. An error of
-// such a reload is shown once: the same error of that range is not shown again until a
-// reload of it succeeds or the user drops onto it.
+// Follows the channel files of the window's ranges, kSettleMs after the first change
+// of a file of the series last dropped onto a range (later changes within that time
+// join the same update). When its files only grew, what was appended is read and
+// applied, one file per turn of the event loop, the store changed only once all are
+// read, and a channel file that appeared after the last one is loaded on its own;
+// anything else (a file changed in place, shrunk, replaced or removed, a bad line, more
+// than kAppendMaxBytes appended) loads the range's last drop again, as a drop does.
+// Either way the store ends as a new load of the files would leave it. The scan
+// position is kept, clamped by the slider's rule; a view of the last scan moves on to
+// the new last scan. A series whose channel 0 is gone is not loaded (the strips stay)
+// but reported as "Cannot open file <channel 0>"; it is loaded again when that file is
+// back. An error is shown once: the same error of that range is not shown again until
+// an update of it succeeds or the user drops onto it.
 class RangeFollower : public QObject {
     Q_OBJECT
 
@@ -39,8 +46,10 @@ public:
     void Dropped(int range);
 
 signals:
-    // A reload of the ranges whose files changed has been made (with or without errors).
+    // The ranges whose files changed are up to date (with or without errors).
     void Reloaded();
+    // On or off.
+    void Switched(bool on);
 
 private:
     // What is known of one file of a followed series, to tell a change of the folder
@@ -69,11 +78,28 @@ private:
     void FolderChanged(const QString& folder);
     void MarkPending(int range);
     void ReloadPending();
+    // One step of the updates queued: a file read, or a range applied or loaded again.
+    void Step();
+    // Steps on while anything is queued; else says that all is up to date.
+    void NextStep();
+    bool CanAppend(int range) const;
+    void FinishAppend();
+    void LoadAgain(int range);
     void Reload(int range);
+    void Report(int range, const std::exception_ptr& error);
+
+    // The update of one range by appending, read a file at a time.
+    struct AppendJob {
+        int range = -1;
+        std::vector<ChannelAppend> appends; // one per channel read so far
+    };
 
     TMainForm& window_;
     QFileSystemWatcher watcher_;
     QTimer settle_;
+    QTimer step_;
+    std::vector<int> queue_; // ranges to update, in order
+    std::optional<AppendJob> job_;
     bool on_ = false;
     std::array<Followed, 3> ranges_;
 };

@@ -101,6 +101,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
     follow_ = AddAction(QStringLiteral("Follow changes"), {}, nullptr);
     follow_->setCheckable(true);
     connect(follow_, &QAction::toggled, this, [this](bool on) { follower_->SetOn(on); });
+    connect(follower_.get(), &RangeFollower::Switched, this, &WindowActions::ShowFollowing);
     save_ = AddAction(QStringLiteral("Save picture..."), QKeySequence(Qt::CTRL | Qt::Key_S),
                       &WindowActions::SavePicture);
     copy_ = AddAction(QStringLiteral("Copy picture"), QKeySequence(Qt::CTRL | Qt::Key_C),
@@ -253,10 +254,18 @@ void WindowActions::OpenOverview()
             window_.tbScanToGraph()->SetPosition(scan);
         };
     }
+    ShowFollowing();
     overview_->ShowScan(window_.tbScanToGraph()->Position());
     overview_->show();
     overview_->raise();
     overview_->activateWindow();
+}
+
+void WindowActions::ShowFollowing()
+{
+    if (overview_)
+        overview_->setWindowTitle(follower_->IsOn() ? QStringLiteral("Overview (following)")
+                                                    : QStringLiteral("Overview"));
 }
 
 void WindowActions::GoToScan()

@@ -125,6 +125,8 @@ private:
     void ShowPlayState();
     void ScanChanged();
     void StoreChanged();
+    // The overview's title says whether the window follows its files.
+    void ShowFollowing();
 
     TMainForm& window_;
     const ChannelStore& store_;

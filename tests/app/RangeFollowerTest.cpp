@@ -4,6 +4,7 @@
 #include "DropPanels.h"
 #include "GraphArea.h"
 #include "MainUnit.h"
+#include "OverviewWindow.h"
 #include "ScanTrackBar.h"
 #include "WindowActions.h"
 
@@ -194,6 +195,70 @@ TEST_F(RangeFollowerTest, FollowsWhatWasDroppedLast)
     EXPECT_EQ(RangeA()[1].Samples.size(), 301u);
 }
 
+// What a logger does all day: lines appended, sometimes a line in two writes. Each
+// update is an append, never a load (no busy cursor, no input refused), and leaves what
+// a new load of the files leaves.
+TEST_F(RangeFollowerTest, AppendsAreAppliedWithoutALoad)
+{
+    int loads = 0;
+    const auto starting = window.OnLoadStarting;
+    window.OnLoadStarting = [&] {
+        ++loads;
+        starting();
+    };
+    QSignalSpy updates(&actions.Follower(), &RangeFollower::Reloaded);
+    const std::pair<const char*, QByteArray> writes[] = {
+        {"run0.txt", "17\r\n18\n"}, {"run1.txt", "1"}, {"run1.txt", "9\r"}, {"run1.txt", "\n20"}};
+    for (const auto& [file, bytes] : writes) {
+        updates.clear();
+        Append(folder.Path(file), bytes);
+        ASSERT_TRUE(updates.wait(kPatienceMs)) << bytes.toStdString();
+        EXPECT_TRUE(SameChannels(RangeA(), FreshLoad(first))) << bytes.toStdString();
+    }
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(RangeA()[1].Samples.size(), 2562u) << "19 in two writes is one sample";
+    EXPECT_EQ(RangeA()[1].Samples.back(), 20);
+
+    // An empty line is not a sample: the range is loaded again, and says so.
+    Append(folder.Path("run2.txt"), QByteArray(256 * 6, '\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.messages.isEmpty(); }, kPatienceMs));
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(errors.messages.value(0), "'' is not a valid integer value");
+}
+
+TEST_F(RangeFollowerTest, AViewOfTheLastScanMovesOnWithNewScans)
+{
+    ScanTrackBar& slider = *window.tbScanToGraph();
+    QSignalSpy updates(&actions.Follower(), &RangeFollower::Reloaded);
+    const auto grow = [&](int scans) {
+        updates.clear();
+        for (int c = 0; c < 3; ++c)
+            Append(folder.Path(QString("run%1.txt").arg(c)),
+                   QByteArray("7\n").repeated(256 * scans));
+        return updates.wait(kPatienceMs);
+    };
+    ASSERT_EQ(slider.Max(), 9);
+    ASSERT_TRUE(grow(1));
+    EXPECT_EQ(slider.Max(), 10);
+    EXPECT_EQ(slider.Position(), 5) << "away from the end: stays";
+
+    slider.SetPosition(10);
+    ASSERT_TRUE(grow(2));
+    EXPECT_EQ(slider.Max(), 12);
+    EXPECT_EQ(slider.Position(), 12) << "at the end: moves with it";
+    EXPECT_TRUE(SameChannels(RangeA(), FreshLoad(first)));
+}
+
+TEST_F(RangeFollowerTest, TheOverviewSaysWhileItFollows)
+{
+    actions.OpenOverview();
+    EXPECT_EQ(actions.Overview()->windowTitle(), "Overview (following)");
+    actions.FollowAction().setChecked(false);
+    EXPECT_EQ(actions.Overview()->windowTitle(), "Overview");
+    actions.FollowAction().setChecked(true);
+    EXPECT_EQ(actions.Overview()->windowTitle(), "Overview (following)");
+}
+
 // A logger appends a line to every channel of a series every 100 ms; the window keeps
 // reloading while it writes and, once it stops, shows what a fresh load shows.
 TEST_F(RangeFollowerTest, KeepsUpWithALogger)
@@ -246,6 +311,8 @@ TEST_F(RangeFollowerTest, KeepsUpWithALogger)
     QCoreApplication::processEvents();
     EXPECT_EQ(window.DrawScroll()->viewport()->grab().toImage(),
               fresh.DrawScroll()->viewport()->grab().toImage());
+    EXPECT_EQ(window.HeaderText(), fresh.HeaderText());
+    EXPECT_EQ(window.DrawScroll()->ContentHeight(), fresh.DrawScroll()->ContentHeight());
 }
 
 } // namespace
