@@ -52,6 +52,7 @@ public:
     // Where the loads and appends of range left each of its files; empty when the last
     // one failed.
     const SeriesReadMarks& ReadMarks(int range) const { return readMarks_[range]; }
+    const ChannelStore& Store() const { return store_; }
     // The next drop loads through loader, which may have been prepared for it.
     void UsePreparedLoader(std::unique_ptr<ChannelLoader> loader) { prepared_ = std::move(loader); }
 

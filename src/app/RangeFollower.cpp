@@ -20,6 +20,8 @@ namespace {
 
 // A load runs (in its pulse, the event loop turns): try again after it.
 constexpr int kBusyRetryMs = 50;
+// Samples copied a turn when a channel's array must grow for an append: a few ms.
+constexpr std::size_t kRoomStep = std::size_t{1} << 20;
 
 QString LastDroppedPath(const TMainForm& window, int range)
 {
@@ -234,10 +236,21 @@ void RangeFollower::Step()
     const int range = job_->range;
     const SeriesReadMarks& marks = window_.ReadMarks(range);
     const std::size_t n = job_->appends.size();
-    if (n < marks.size()) {
+    if (n > 0 && !job_->roomMade) {
+        // The channel's array grows only when an append does not fit: copied in turns.
+        const TGraphList& list = window_.Store().GraphData[std::size_t(range)];
+        try {
+            job_->roomMade =
+                n > list.size() || MakeRoom(list[n - 1], job_->appends.back(), kRoomStep);
+        } catch (...) {
+            job_.reset();
+            LoadAgain(range);
+        }
+    } else if (n < marks.size()) {
         const SeriesName series = SeriesOf(window_.RangePanels()[range]->DropFiles().first());
         job_->appends.push_back(
             ReadAppend(ChannelFileName(series, static_cast<std::int32_t>(n)), marks[n]));
+        job_->roomMade = false;
         if (job_->appends.back().kind == ChannelAppend::Kind::Reload) {
             job_.reset();
             LoadAgain(range);

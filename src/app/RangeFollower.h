@@ -92,6 +92,7 @@ private:
     struct AppendJob {
         int range = -1;
         std::vector<ChannelAppend> appends; // one per channel read so far
+        bool roomMade = true;               // for the last of them
     };
 
     TMainForm& window_;

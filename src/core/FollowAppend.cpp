@@ -4,10 +4,13 @@
 #include "ChannelReader.h"
 #include "ChannelScans.h"
 #include "Errors.h"
+#include "PlainLines.h"
+#include "PlatformMemory.h"
 #include "SampleText.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -78,6 +81,22 @@ bool FindLineStart(ChannelReader& reader, std::uint64_t lineEnd, std::uint64_t& 
     return true;
 }
 
+// The text of an append, kept for the next: bytes and SampleText::kPad zeros after them
+// (the cursor reads whole words past a line's end).
+char* Scratch(std::size_t bytes)
+{
+    thread_local std::unique_ptr<char[]> buffer;
+    thread_local std::size_t capacity = 0;
+    if (capacity < bytes) {
+        buffer.reset();
+        capacity = 0;
+        buffer.reset(new char[bytes + SampleText::kPad]);
+        capacity = bytes;
+    }
+    std::memset(buffer.get() + bytes, 0, SampleText::kPad);
+    return buffer.get();
+}
+
 ChannelAppend Reload() noexcept
 {
     return ChannelAppend{};
@@ -97,7 +116,7 @@ ChannelReadMark MarkAfter(const ChannelReadMark& old, const FileIdentity& file,
     std::string tail;
     if (text.size() < kAppendCheckBytes && old.lastLineStart > tailStart)
         tail = old.tail.substr(0, static_cast<std::size_t>(old.lastLineStart - tailStart));
-    tail.append(text);
+    tail.append(text.substr(text.size() - std::min(text.size(), kAppendCheckBytes)));
     if (tail.size() > kAppendCheckBytes)
         tail.erase(0, tail.size() - kAppendCheckBytes);
     mark.tail = std::move(tail);
@@ -160,20 +179,18 @@ ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mar
         if (size - mark.textEnd > kAppendMaxBytes)
             return Reload(); // loaded as a drop is, with its progress
         const auto bytes = static_cast<std::size_t>(size - mark.lastLineStart);
-        // The cursor reads whole words past a line's end: zeros after the text.
-        std::unique_ptr<char[]> text(new char[bytes + SampleText::kPad]());
-        if (!ReadWhole(file, mark.lastLineStart, text.get(), bytes) ||
-            std::memchr(text.get(), 0, bytes))
-            return Reload();
+        char* const text = Scratch(bytes);
+        std::size_t lines = 0;
+        if (!ReadWhole(file, mark.lastLineStart, text, bytes) || !CountLines(text, bytes, lines) ||
+            lines == 0)
+            return Reload(); // shrank meanwhile, or a NUL
         ChannelAppend grown;
-        grown.samples.resize(bytes / 2 + 1);
-        SampleCursor cursor(std::string_view(text.get(), bytes));
-        const std::size_t got = cursor.ReadSamples(grown.samples.data(), grown.samples.size());
-        if (got == 0 || cursor.Fault() != LineFault::None || !cursor.AtEnd())
+        grown.samples.resize(lines);
+        SampleCursor cursor(std::string_view(text, bytes));
+        const std::size_t got = cursor.ReadSamples(grown.samples.data(), lines);
+        if (got != lines || cursor.Fault() != LineFault::None || !cursor.AtEnd())
             return Reload(); // a bad line: the full load reports it in its place
-        grown.samples.resize(got);
-        grown.mark =
-            MarkAfter(mark, now, std::string_view(text.get(), bytes), mark.samples - 1 + got);
+        grown.mark = MarkAfter(mark, now, std::string_view(text, bytes), mark.samples - 1 + got);
         grown.kind = ChannelAppend::Kind::Grown;
         return grown;
     } catch (...) {
@@ -183,11 +200,19 @@ ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mar
 
 namespace {
 
+// Room for twice the samples, so that a log followed for hours is copied rarely; only
+// what is used is ever touched.
+std::size_t GrownCapacity(std::size_t count, std::size_t total)
+{
+    return std::max(total, count > std::numeric_limits<std::size_t>::max() / 4 ? total : 2 * count);
+}
+
 // Channel `entry`, marked by `old`, with its last sample and everything after it
 // replaced by `samples`; `mark` (the mark after them) takes the bounds kept.
-void AppendTo(TGraphData& entry, const ChannelReadMark& old, ChannelReadMark& mark,
-              const std::vector<std::uint16_t>& samples)
+void AppendTo(TGraphData& entry, const ChannelReadMark& old, ChannelAppend& append)
 {
+    ChannelReadMark& mark = append.mark;
+    const BigVector<std::uint16_t>& samples = append.samples;
     const std::size_t count = entry.Samples.size();
     if (count == 0 || count != old.samples || samples.empty())
         throw ERangeError();
@@ -210,12 +235,15 @@ void AppendTo(TGraphData& entry, const ChannelReadMark& old, ChannelReadMark& ma
     mark.boundedScans = firstScan;
 
     const std::size_t total = first + samples.size();
-    // Grown by half at a time, so that a log appended to for hours is copied rarely.
+    if (!append.room.empty()) {
+        if (append.room.size() != count)
+            throw ERangeError();
+        entry.Samples.swap(append.room);
+    }
     if (total > entry.Samples.capacity())
-        entry.Samples.reserve(std::max(total, count + count / 2));
-    entry.Samples.resize(total);
-    std::memcpy(entry.Samples.data() + first, samples.data(),
-                samples.size() * sizeof(std::uint16_t));
+        entry.Samples.reserve(GrownCapacity(count, total));
+    entry.Samples.resize(first);
+    entry.Samples.insert(entry.Samples.end(), samples.begin(), samples.end());
     entry.Scans.resize((total + kScanLength - 1) / kScanLength);
 
     MinMax all{mark.boundedMin, mark.boundedMax};
@@ -235,6 +263,40 @@ void AppendTo(TGraphData& entry, const ChannelReadMark& old, ChannelReadMark& ma
 
 } // namespace
 
+bool MakeRoom(const TGraphData& channel, ChannelAppend& append, std::size_t step)
+{
+    if (append.kind != ChannelAppend::Kind::Grown || append.samples.empty())
+        return true;
+    const std::size_t count = channel.Samples.size();
+    if (count == 0 || count != append.mark.samples + 1 - append.samples.size())
+        return true; // not the channel read for: ApplyAppends refuses it
+    const std::size_t total = count - 1 + append.samples.size();
+    const bool fits = total <= channel.Samples.capacity();
+    try {
+        if (!fits && append.room.capacity() == 0)
+            append.room.reserve(GrownCapacity(count, total));
+        if (!fits && append.room.size() < count) {
+            const std::size_t copied = append.room.size();
+            const std::size_t n = std::min(step, count - copied);
+            const auto from = channel.Samples.begin() + static_cast<std::ptrdiff_t>(copied);
+            append.room.insert(append.room.end(), from, from + static_cast<std::ptrdiff_t>(n));
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    // Fresh memory's first touch costs most of an append on a machine not long started.
+    const BigVector<std::uint16_t>& target = fits ? channel.Samples : append.room;
+    const std::size_t wanted = total - count;
+    if (append.readied < wanted && target.capacity() * sizeof(std::uint16_t) >= kBigBlockBytes) {
+        const std::size_t n = std::min(step, wanted - append.readied);
+        PrefaultBlock(target.data() + count + append.readied, n * sizeof(std::uint16_t));
+        append.readied += n;
+        return append.readied == wanted;
+    }
+    return true;
+}
+
 void ApplyAppends(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                   std::vector<ChannelAppend>& appends, SeriesReadMarks& marks)
 {
@@ -250,7 +312,7 @@ void ApplyAppends(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex
                 throw ERangeError();
             if (append.kind != ChannelAppend::Kind::Grown)
                 continue;
-            AppendTo(list[n], marks[n], append.mark, append.samples);
+            AppendTo(list[n], marks[n], append);
             marks[n] = std::move(append.mark);
         }
     } catch (const std::bad_alloc&) {

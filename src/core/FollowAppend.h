@@ -50,8 +50,12 @@ struct ChannelAppend {
     Kind kind = Kind::Reload;
     // The samples from the mark's last line on (that line read again: it may have been
     // written in part), and the mark after them.
-    std::vector<std::uint16_t> samples;
+    BigVector<std::uint16_t> samples; // a block freed by the last append is reused
     ChannelReadMark mark;
+    // The channel's samples copied into a larger array, when its own has no room for
+    // the append: made a step at a time by MakeRoom, swapped in by ApplyAppends.
+    BigVector<std::uint16_t> room;
+    std::size_t readied = 0; // samples past the channel's end made ready for writing
 };
 
 // Reads what was appended to fileName since `mark`, as a load reads it (up to the size
@@ -60,6 +64,12 @@ struct ChannelAppend {
 // before the mark's end, was written without growing, holds a NUL or a line that is not
 // a sample in what was appended, or grew by more than kAppendMaxBytes. Never throws.
 ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mark) noexcept;
+
+// Makes room in `channel` (the one append was read for) for append, at most `step`
+// samples a call: when its Samples have no room for it, copies them into append.room;
+// then makes the memory the append will fill ready, so that applying it takes no page
+// faults. True once done, and then until the channel changes. Throws EOutOfMemory.
+bool MakeRoom(const TGraphData& channel, ChannelAppend& append, std::size_t step);
 
 // Applies appends[n] to channel n of range rangeIndex, whose list and marks[n] must be
 // those the appends were read for (one append per channel): each grown channel ends as a

@@ -17,6 +17,11 @@ void* MapBlock(std::size_t length, bool hugePages);
 // reports them now; 0 when it cannot tell. The platform's own code.
 std::size_t FreeHugePageBytes() noexcept;
 
+// Makes the pages of [from, from + bytes), which lie in a block of MapBlock, present
+// and writable now without changing what they hold, so that a later write takes no
+// fault; does nothing where the platform cannot. The platform's own code.
+void PrefaultBlock(const void* from, std::size_t bytes) noexcept;
+
 // Gives back a block of MapBlock.
 void UnmapBlock(void* block, std::size_t length) noexcept;
 

@@ -124,6 +124,20 @@ void* MapBlock(std::size_t length, bool hugePages)
     return block;
 }
 
+void PrefaultBlock(const void* from, std::size_t bytes) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(from) & ~(kPage - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(from) + bytes;
+    if (bytes > 0)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
+}
+
 void UnmapBlock(void* block, std::size_t length) noexcept
 {
     ::munmap(block, length);

@@ -78,8 +78,14 @@ public:
         return appends;
     }
 
+    // As the window does: room made a few samples at a time, then applied at once.
     void Apply(std::vector<ChannelAppend>& appends)
     {
+        for (std::size_t n = 0; n < appends.size(); ++n) {
+            const TGraphData& channel = store.GraphData[kRange][n];
+            while (!MakeRoom(channel, appends[n], 97))
+                ++roomSteps;
+        }
         ApplyAppends(store, host, kRange, appends, marks);
     }
 
@@ -98,6 +104,7 @@ public:
     ChannelStore store;
     RecordingHost host;
     SeriesReadMarks marks;
+    int roomSteps = 0; // MakeRoom calls that did not finish
 
 private:
     const TempDir& dir_;
@@ -158,6 +165,9 @@ TEST(FollowAppendTest, RandomAppendsLeaveWhatANewLoadLeaves)
             log.ExpectAsNewLoad();
             if (::testing::Test::HasFatalFailure())
                 return;
+        }
+        if (seed % 2 == 0) {
+            EXPECT_GT(log.roomSteps, 0) << "a channel without room was copied in steps";
         }
     }
 }
