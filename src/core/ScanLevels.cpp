@@ -19,16 +19,23 @@ ScanBounds EntryBounds(const std::vector<ScanBounds>& level, std::size_t first, 
 
 ScanBounds RecordBounds(const ScanRecord* records, std::size_t first, std::size_t end) noexcept
 {
-    // Two plain reductions, which the compiler turns into vector code.
-    std::uint16_t lo = 65535;
-    std::uint16_t hi = 0;
+    // Two plain reductions in signed 16 bits (the sign bit flipped keeps the order), which
+    // SSE2 has instructions for: unsigned ones it would have to emulate.
+    constexpr std::uint16_t kFlip = 0x8000;
+    auto lo = std::int16_t(0x7FFF);
+    auto hi = std::int16_t(-0x8000);
     for (std::size_t k = first; k < end; ++k) {
         const std::uint16_t base = records[k].Baseline;
         const auto top = static_cast<std::uint16_t>(base + records[k].DataSpan);
-        lo = base < lo ? base : lo;
-        hi = top > hi ? top : hi;
+        const auto b = static_cast<std::int16_t>(base ^ kFlip);
+        const auto t = static_cast<std::int16_t>(top ^ kFlip);
+        lo = b < lo ? b : lo;
+        hi = t > hi ? t : hi;
     }
-    return {lo, hi};
+    if (first >= end)
+        return {};
+    return {static_cast<std::uint16_t>(static_cast<std::uint16_t>(lo) ^ kFlip),
+            static_cast<std::uint16_t>(static_cast<std::uint16_t>(hi) ^ kFlip)};
 }
 
 std::size_t ScanLevels::Bytes() const noexcept
@@ -96,6 +103,11 @@ ScanBounds ScanLevels::Bounds(const ScanRecord* records, std::size_t count, std:
     // Scans past what the levels cover are read from the records.
     const std::size_t split = std::clamp(std::min(covered_, count), first, end);
     ScanBounds bounds = RecordBounds(records, split, end);
+    // A run that no level's group fits into twice is read as it stands.
+    if (split - first < 2 * kFactor || levels_.empty()) {
+        bounds.Add(RecordBounds(records, first, split));
+        return bounds;
+    }
     // Going up a level while whole groups lie inside: the ragged ends at each level.
     std::size_t lo = first;
     std::size_t hi = split;

@@ -6,7 +6,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,30 @@ const QFont& OverviewFont()
     return font;
 }
 
+// A text laid out once, with its width: names repeat at every redraw, and shaping them
+// anew would cost more than the bands.
+struct LaidOut {
+    QStaticText text;
+    std::int32_t width = 0;
+};
+
+const LaidOut& LayOut(const QString& text)
+{
+    static QHash<QString, LaidOut> cache;
+    constexpr qsizetype kMaxTexts = 4096;
+    if (const auto it = cache.constFind(text); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kMaxTexts)
+        cache.clear();
+    LaidOut laidOut;
+    laidOut.text = QStaticText(text);
+    laidOut.text.setTextFormat(Qt::PlainText);
+    laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.text.prepare(QTransform(), OverviewFont());
+    laidOut.width = QFontMetrics(OverviewFont()).horizontalAdvance(text);
+    return *cache.insert(text, laidOut);
+}
+
 QString NameText(const OverviewChannel& channel)
 {
     return QStringLiteral("%1  %2").arg(QLatin1String(OverviewRangeLetter(channel.range)),
@@ -54,37 +80,46 @@ std::int32_t NamesWidth(const std::vector<OverviewChannel>& channels, std::int32
 {
     if (channels.empty())
         return 0;
-    const QFontMetrics metrics(OverviewFont());
     std::int32_t widest = 0;
     for (const OverviewChannel& channel : channels)
-        widest = std::max(widest, metrics.horizontalAdvance(NameText(channel)));
+        widest = std::max(widest, LayOut(NameText(channel)).width);
     const std::int32_t names = std::min(widest + 2 * kNamePadding, width / 4);
     return names < kNarrowestNames ? 0 : names;
 }
 
-// The band's rows, row by row: every row is written once, left to right.
+// The band's rows, row by row: every row is written once, left to right, without a
+// branch, so that the compiler writes it as vector code.
 void DrawBand(QImage& image, const Overview& overview, const OverviewBand& band)
 {
-    const std::int32_t columns = overview.columns;
-    std::vector<std::int32_t> from(static_cast<std::size_t>(columns));
-    std::vector<std::int32_t> to(static_cast<std::size_t>(columns));
-    for (std::int32_t c = 0; c < columns; ++c) {
-        const ScanBounds& b = band.envelope[std::size_t(c)];
-        if (b.Empty()) {
-            from[std::size_t(c)] = -1; // past the end
-            to[std::size_t(c)] = -1;
+    const auto columns = static_cast<std::size_t>(overview.columns);
+    std::vector<std::int32_t> fromRows(columns);
+    std::vector<std::int32_t> runRows(columns);
+    std::vector<std::uint32_t> outside(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const ScanBounds& b = band.envelope[c];
+        if (b.Empty()) { // past the end: a run no row reaches, the whole column grey
+            fromRows[c] = std::numeric_limits<std::int32_t>::min() / 2;
+            runRows[c] = 0;
+            outside[c] = kOverviewPastEnd;
             continue;
         }
-        from[std::size_t(c)] = band.RowOf(b.max) - band.top;
-        to[std::size_t(c)] = band.RowOf(b.min) - band.top;
+        fromRows[c] = band.RowOf(b.max) - band.top;
+        runRows[c] = band.RowOf(b.min) - band.top - fromRows[c];
+        outside[c] = kOverviewQuiet;
     }
+    const std::int32_t* __restrict from = fromRows.data();
+    const std::int32_t* __restrict run = runRows.data();
+    const std::uint32_t* __restrict other = outside.data();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (std::int32_t r = 0; r < band.height; ++r) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(band.top + r)) + overview.left;
-        for (std::int32_t c = 0; c < columns; ++c) {
-            const std::int32_t f = from[std::size_t(c)];
-            row[c] = f < 0
-                         ? kOverviewPastEnd
-                         : (r >= f && r <= to[std::size_t(c)] ? kOverviewEnvelope : kOverviewQuiet);
+        auto* __restrict row = reinterpret_cast<std::uint32_t*>(bits + (band.top + r) * stride) +
+                               overview.left;
+        for (std::size_t c = 0; c < columns; ++c) {
+            // One unsigned compare: rows above the run wrap to large numbers.
+            const std::uint32_t inside =
+                0u - std::uint32_t(std::uint32_t(r - from[c]) <= std::uint32_t(run[c]));
+            row[c] = (kOverviewEnvelope & inside) | (other[c] & ~inside);
         }
     }
 }
@@ -96,9 +131,12 @@ void DrawNames(QPainter& painter, const Overview& overview,
     const std::int32_t room = overview.left - 2 * kNamePadding;
     for (std::size_t b = 0; b < overview.bands.size(); ++b) {
         const OverviewBand& band = overview.bands[b];
-        const QString text = metrics.elidedText(NameText(channels[b]), Qt::ElideRight, room);
-        painter.drawText(QRect(kNamePadding, band.top, room, band.height),
-                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QString name = NameText(channels[b]);
+        const LaidOut& whole = LayOut(name);
+        const LaidOut& shown =
+            whole.width <= room ? whole : LayOut(metrics.elidedText(name, Qt::ElideRight, room));
+        const std::int32_t y = band.top + (band.height - metrics.height()) / 2;
+        painter.drawStaticText(QPoint(kNamePadding, y), shown.text);
     }
 }
 
@@ -348,6 +386,13 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
         n == 0 ? kOverviewBandHeight
                : std::max(kOverviewBandHeight,
                           (overview.axisTop - kOverviewBandGap) / n - kOverviewBandGap);
+    // Every band's columns cover the same scans.
+    std::vector<std::int64_t> starts(std::size_t(overview.columns));
+    std::vector<std::int64_t> ends(starts.size());
+    for (std::int32_t c = 0; c < overview.columns; ++c) {
+        starts[std::size_t(c)] = overview.FirstScan(c);
+        ends[std::size_t(c)] = overview.EndScan(c);
+    }
     std::int32_t top = kOverviewBandGap;
     for (const OverviewChannel& channel : channels) {
         OverviewBand& band = overview.bands.emplace_back();
@@ -360,9 +405,8 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
         band.Span = channel.Span;
         band.envelope.resize(std::size_t(overview.columns));
         if (overview.endScan > overview.firstScan)
-            for (std::int32_t c = 0; c < overview.columns; ++c)
-                band.envelope[std::size_t(c)] =
-                    channel.Bounds(overview.FirstScan(c), overview.EndScan(c));
+            for (std::size_t c = 0; c < band.envelope.size(); ++c)
+                band.envelope[c] = channel.Bounds(starts[c], ends[c]);
         DrawBand(image, overview, band);
         top += bandHeight + kOverviewBandGap;
     }
