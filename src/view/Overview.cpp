@@ -113,8 +113,8 @@ void DrawBand(QImage& image, const Overview& overview, const OverviewBand& band)
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     for (std::int32_t r = 0; r < band.height; ++r) {
-        auto* __restrict row = reinterpret_cast<std::uint32_t*>(bits + (band.top + r) * stride) +
-                               overview.left;
+        auto* __restrict row =
+            reinterpret_cast<std::uint32_t*>(bits + (band.top + r) * stride) + overview.left;
         for (std::size_t c = 0; c < columns; ++c) {
             // One unsigned compare: rows above the run wrap to large numbers.
             const std::uint32_t inside =
