@@ -103,8 +103,8 @@ ScanBounds ScanLevels::Bounds(const ScanRecord* records, std::size_t count, std:
     // Scans past what the levels cover are read from the records.
     const std::size_t split = std::clamp(std::min(covered_, count), first, end);
     ScanBounds bounds = RecordBounds(records, split, end);
-    // A run that no level's group fits into twice is read as it stands.
-    if (split - first < 2 * kFactor || levels_.empty()) {
+    // A short run is read as it stands: the records go faster than the climb.
+    if (split - first < 4 * kFactor || levels_.empty()) {
         bounds.Add(RecordBounds(records, first, split));
         return bounds;
     }
