@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,8 +69,17 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
     if (!options.overviewPath)
         return std::nullopt;
     try {
-        Overview overview = DrawOverview(OverviewChannels(session.Store()), options.overviewWidth,
-                                         session.Selector().Position());
+        OverviewSpan span;
+        if (options.overviewScans) {
+            span.first = options.overviewScans->first;
+            // TO is inclusive; the largest one stands for the log's end.
+            span.end = options.overviewScans->second == std::numeric_limits<std::int64_t>::max()
+                           ? 0
+                           : options.overviewScans->second + 1;
+        }
+        Overview overview =
+            DrawOverview(OverviewChannels(session.Store()), options.overviewWidth,
+                         session.Selector().Position(), span, options.overviewHeight);
         try {
             SaveOverviewPicture(overview.image, *options.overviewPath);
         } catch (...) {

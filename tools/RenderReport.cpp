@@ -51,13 +51,22 @@ QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
     for (const OverviewBand& band : overview.bands) {
         const TGraphData& channel =
             store.GraphData[static_cast<std::size_t>(band.range)][band.channel];
+        QJsonArray envelope;
+        for (const ScanBounds& bounds : band.envelope)
+            envelope.append(bounds.Empty() ? QJsonValue(QJsonValue::Null)
+                                           : QJsonValue(QJsonArray{bounds.min, bounds.max}));
         bands.append(QJsonObject{{"fileName", FileName(channel)},
                                  {"range", band.range},
                                  {"top", band.top},
-                                 {"height", band.height}});
+                                 {"height", band.height},
+                                 {"envelope", envelope}});
     }
     return {{"width", overview.Width()},
+            {"height", overview.image.height()},
+            {"left", overview.left},
             {"scansPerColumn", overview.ScansPerColumn()},
+            {"firstScan", static_cast<qint64>(overview.firstScan)},
+            {"endScan", static_cast<qint64>(overview.endScan)},
             {"bands", bands}};
 }
 

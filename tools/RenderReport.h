@@ -23,8 +23,10 @@ QStringList HeaderLines(const QString& header);
 // and beside them their places (message, file, line; null where unknown).
 QJsonObject SessionToJson(const RenderSession& session, const std::vector<RenderError>& errors);
 
-// How to read the overview picture: its width, scans per column, and each channel's
-// band (file name, range number, first row, rows).
+// How to read the overview picture: its size, the first envelope column (left of it the
+// names), scans per column, the scans shown [firstScan, endScan), and each channel's band
+// (file name, range number, first row, rows, and per envelope column [min, max], null
+// past the channel's last scan).
 QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store);
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -85,6 +86,33 @@ void BM_LoadChannelSet(benchmark::State& state)
     state.counters["target_MB"] = (storeBytes + 32e6) / 1e6;
 }
 BENCHMARK(BM_LoadChannelSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Building the min/max levels of the loaded series' scan records again, as every load
+// does once a channel's records are complete: its share of BM_LoadChannelSet's time.
+void BM_BuildScanLevels(benchmark::State& state)
+{
+    const GeneratedSeries& series = Series();
+    orvalis::ChannelStore store;
+    NullHost host;
+    orvalis::LoadChannelSet(store, host, 0, {series.File(0)});
+    constexpr int kLoads = 3;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kLoads; ++i)
+        orvalis::LoadChannelSet(store, host, 0, {series.File(0)});
+    const double load =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kLoads;
+    double built = 0;
+    for (auto _ : state) {
+        const auto from = std::chrono::steady_clock::now();
+        for (orvalis::TGraphData& channel : store.GraphData[0]) {
+            channel.Levels.Clear();
+            channel.Levels.RefreshFrom(channel.Scans, 0);
+        }
+        built += std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    }
+    state.counters["share_of_load"] = built / double(state.iterations()) / load;
+}
+BENCHMARK(BM_BuildScanLevels)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One line of 16 MiB: digits (rejected), zeros then 5, spaces then 7 (both loaded).
 // Its MB/s beside BM_LoadChannelSet's shows that a long line costs what ordinary

@@ -1,42 +1,148 @@
 #include "OverviewWindow.h"
 
+#include "OverviewPlacement.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace orvalis {
 
 namespace {
-constexpr int kInitialWidth = 800;
-constexpr int kInitialHeight = 240;
+// All bands of up to 16 channels in view, at the picture's default width.
+constexpr int kBandsInView = 16;
+constexpr int kInitialWidth = kDefaultOverviewWidth;
+// Narrower than this beside the main window, the overview goes elsewhere.
+constexpr int kLeastWidth = 400;
+constexpr int kLeastHeight = 120;
+// A wheel notch zooms by this factor; a move steps an eighth of the view.
+constexpr double kZoomPerNotch = 1.5;
+constexpr std::int64_t kMoveShare = 8;
+// A drag shorter than this is a click.
+constexpr int kDragThreshold = 3;
 } // namespace
 
-// Paints the picture and passes the left button's press and drag on as picks.
+// Paints the picture, passes the left button's press and drag on as picks and a drag
+// with Shift or the right button on as a span; the wheel zooms and moves.
 class OverviewWindow::PictureView : public QWidget {
 public:
     explicit PictureView(OverviewWindow& owner) : owner_(owner) {}
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QString tip = owner_.overview_.TipAt(help->pos().x(), help->pos().y());
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.drawImage(0, 0, owner_.overview_.image);
+        if (drag_ == Drag::Select) {
+            const QRect span(std::min(from_, to_), 0, std::abs(to_ - from_) + 1, height());
+            painter.fillRect(span, QColor(255, 255, 255, 72));
+            painter.setPen(Qt::white);
+            painter.drawRect(span.adjusted(0, 0, -1, -1));
+        }
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton)
-            owner_.Pick(event->position().toPoint().x());
+        const int x = event->position().toPoint().x();
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        if (event->button() == Qt::RightButton || (event->button() == Qt::LeftButton && shift)) {
+            drag_ = Drag::Select;
+            button_ = event->button();
+            from_ = to_ = x;
+            update();
+        } else if (event->button() == Qt::LeftButton && x >= owner_.overview_.left) {
+            drag_ = Drag::Pick;
+            owner_.Pick(x);
+        }
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (event->buttons() & Qt::LeftButton)
-            owner_.Pick(event->position().toPoint().x());
+        const int x = event->position().toPoint().x();
+        if (drag_ == Drag::Pick && (event->buttons() & Qt::LeftButton))
+            owner_.Pick(x);
+        if (drag_ == Drag::Select) {
+            to_ = x;
+            update();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (drag_ != Drag::Select || event->button() != button_) {
+            if (event->button() == Qt::LeftButton)
+                drag_ = Drag::None;
+            return;
+        }
+        drag_ = Drag::None;
+        update();
+        const QPoint at = event->position().toPoint();
+        to_ = at.x();
+        if (std::abs(to_ - from_) >= kDragThreshold)
+            owner_.SelectSpan(from_, to_);
+        else if (button_ == Qt::RightButton)
+            ShowMenu(mapToGlobal(at));
+        else if (at.x() >= owner_.overview_.left)
+            owner_.Pick(at.x());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        // The mouse's menu opens as the right button is released without a drag.
+        if (event->reason() != QContextMenuEvent::Mouse)
+            ShowMenu(event->globalPos());
+        event->accept();
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint notches = event->angleDelta();
+        if (std::abs(notches.x()) > std::abs(notches.y())) {
+            const OverviewSpan span = owner_.Span();
+            const auto step = std::max<std::int64_t>(1, (span.end - span.first) / kMoveShare);
+            owner_.MoveBy(-std::llround(notches.x() / 120.0 * double(step)));
+        } else if (notches.y() != 0) {
+            owner_.ZoomAt(event->position().toPoint().x(),
+                          std::pow(kZoomPerNotch, notches.y() / 120.0));
+        }
+        event->accept();
     }
 
 private:
+    enum class Drag { None, Pick, Select };
+
+    void ShowMenu(const QPoint& globalPos)
+    {
+        QMenu menu(this);
+        menu.addAction(owner_.fitAction_);
+        menu.exec(globalPos);
+    }
+
     OverviewWindow& owner_;
+    Drag drag_ = Drag::None;
+    Qt::MouseButton button_ = Qt::NoButton;
+    int from_ = 0;
+    int to_ = 0;
 };
 
 OverviewWindow::OverviewWindow(const ChannelStore& store, QWidget* parent)
@@ -48,13 +154,18 @@ OverviewWindow::OverviewWindow(const ChannelStore& store, QWidget* parent)
     setObjectName(QStringLiteral("Overview"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(new PictureView(*this));
-    resize(kInitialWidth, kInitialHeight);
+    fitAction_ = new QAction(QStringLiteral("Fit"), this);
+    fitAction_->setShortcut(QKeySequence(Qt::Key_Home));
+    fitAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(fitAction_, &QAction::triggered, this, [this] { Fit(); });
+    addAction(fitAction_);
+    resize(kInitialWidth + 2 * frameWidth(),
+           OverviewMinimumHeight(kBandsInView) + 2 * frameWidth());
     Reload();
 }
 
 void OverviewWindow::Reload()
 {
-    recordsStale_ = true;
     Redraw();
 }
 
@@ -63,7 +174,76 @@ void OverviewWindow::ShowScan(std::int32_t scan)
     if (scan == scan_)
         return;
     scan_ = scan;
+    // The view moves along so that the current scan stays in sight.
+    if (!fitted_ && (scan < first_ || scan >= end_)) {
+        const std::int64_t span = end_ - first_;
+        first_ = scan < first_ ? scan : scan - span + 1;
+        end_ = first_ + span;
+    }
     Redraw();
+}
+
+OverviewSpan OverviewWindow::Span() const
+{
+    return fitted_ ? OverviewSpan{0, Scans()} : OverviewSpan{first_, end_};
+}
+
+void OverviewWindow::Fit()
+{
+    fitted_ = true;
+    Redraw();
+}
+
+void OverviewWindow::ZoomTo(std::int64_t first, std::int64_t end)
+{
+    fitted_ = false;
+    first_ = first;
+    end_ = end;
+    Redraw();
+}
+
+void OverviewWindow::ZoomAt(std::int32_t x, double factor)
+{
+    const std::int64_t scans = Scans();
+    if (scans == 0 || factor <= 0)
+        return;
+    const OverviewSpan span = Span();
+    const double shown = double(span.end - span.first);
+    // The scan under the mouse stays under it.
+    const double share = (overview_.ColumnAt(x) + 0.5) / overview_.columns;
+    const double anchor = double(span.first) + share * shown;
+    const std::int64_t wanted =
+        std::clamp<std::int64_t>(std::llround(shown / factor), NarrowestSpan(), scans);
+    if (wanted >= scans) {
+        Fit();
+        return;
+    }
+    const std::int64_t first = std::llround(anchor - share * double(wanted));
+    ZoomTo(first, first + wanted);
+}
+
+void OverviewWindow::MoveBy(std::int64_t scans)
+{
+    if (fitted_ || scans == 0)
+        return;
+    first_ += scans;
+    end_ += scans;
+    Redraw();
+}
+
+void OverviewWindow::PlaceBeside(const QWidget& mainWindow, const QWidget& graphArea)
+{
+    const QScreen* screen = mainWindow.screen();
+    if (!screen)
+        return;
+    // This window's frame is not known before it is shown: the main window's stands in.
+    const QSize border = mainWindow.frameGeometry().size() - mainWindow.geometry().size();
+    const QRect graph(graphArea.mapToGlobal(QPoint(0, 0)), graphArea.size());
+    const QRect placed =
+        PlaceOverview(screen->availableGeometry(), mainWindow.frameGeometry(), graph,
+                      size() + border, QSize(kLeastWidth, kLeastHeight) + border);
+    resize(placed.size() - border);
+    move(placed.topLeft());
 }
 
 void OverviewWindow::showEvent(QShowEvent* event)
@@ -76,8 +256,57 @@ void OverviewWindow::showEvent(QShowEvent* event)
 void OverviewWindow::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
-    if (viewport()->width() != overview_.Width())
+    if (viewport()->size() != drawnFor_)
         Redraw();
+}
+
+bool OverviewWindow::viewportEvent(QEvent* event)
+{
+    const bool handled = QScrollArea::viewportEvent(event);
+    // A scroll bar that comes or goes resizes the viewport alone.
+    if (event->type() == QEvent::Resize && viewport()->size() != drawnFor_)
+        Redraw();
+    return handled;
+}
+
+void OverviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    const OverviewSpan span = Span();
+    const auto step = std::max<std::int64_t>(1, (span.end - span.first) / kMoveShare);
+    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier)
+        MoveBy(-step);
+    else if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier)
+        MoveBy(step);
+    else
+        QScrollArea::keyPressEvent(event);
+}
+
+std::int64_t OverviewWindow::Scans() const
+{
+    std::int64_t scans = 0;
+    for (const TGraphList& list : store_.GraphData)
+        for (const TGraphData& channel : list)
+            scans = std::max(scans, std::int64_t(channel.Scans.size()));
+    return scans;
+}
+
+std::int64_t OverviewWindow::NarrowestSpan() const
+{
+    return std::min<std::int64_t>(Scans(), std::max(overview_.columns, 1));
+}
+
+void OverviewWindow::ClampView()
+{
+    if (fitted_)
+        return;
+    const std::int64_t scans = Scans();
+    const std::int64_t span = std::clamp(end_ - first_, NarrowestSpan(), scans);
+    if (span >= scans) {
+        fitted_ = true;
+        return;
+    }
+    first_ = std::clamp<std::int64_t>(first_, 0, scans - span);
+    end_ = first_ + span;
 }
 
 void OverviewWindow::Redraw()
@@ -85,11 +314,12 @@ void OverviewWindow::Redraw()
     stale_ = !isVisible();
     if (stale_)
         return;
-    if (recordsStale_) {
-        channels_ = OverviewChannels(store_);
-        recordsStale_ = false;
-    }
-    overview_ = DrawOverview(channels_, std::max(viewport()->width(), 1), scan_);
+    ClampView();
+    drawnFor_ = viewport()->size();
+    // The records are read where the store holds them, anew at every draw: a load may
+    // have moved them since the last one.
+    overview_ = DrawOverview(OverviewChannels(store_), std::max(viewport()->width(), 1), scan_,
+                             Span(), std::max(viewport()->height(), 1));
     widget()->resize(overview_.image.size());
     widget()->update();
 }
@@ -98,6 +328,19 @@ void OverviewWindow::Pick(int x)
 {
     if (OnPickScan && overview_.scans > 0)
         OnPickScan(overview_.ScanAt(x));
+}
+
+void OverviewWindow::SelectSpan(int x0, int x1)
+{
+    if (overview_.scans == 0)
+        return;
+    const std::int32_t c0 = overview_.ColumnAt(std::min(x0, x1));
+    const std::int32_t c1 = overview_.ColumnAt(std::max(x0, x1));
+    const std::int64_t first = overview_.FirstScan(c0);
+    const std::int64_t last = std::min(overview_.EndScan(c1), overview_.scans) - 1;
+    ZoomTo(first, last + 1);
+    if (OnSelectSpan)
+        OnSelectSpan(std::int32_t(first), std::int32_t(last));
 }
 
 } // namespace orvalis

@@ -6,33 +6,58 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
+
+class QAction;
 
 namespace orvalis {
 
 struct ChannelStore;
 
-// The window "Overview": the overview picture of the store at the window's width,
-// scrolling down when its bands are taller than the window. A click or drag on it
-// picks the scan under the mouse. store must outlive it.
+// The window "Overview": the overview picture of the store at the window's size (bands
+// share its height, 16 rows each at least; it scrolls down when they need more). A
+// click or drag on it picks the scan under the mouse; the wheel zooms around the mouse,
+// a drag with Shift or the right button zooms to the scans it spans, Home or "Fit"
+// shows the whole log, Left / Right (or a horizontal wheel) move along. store must
+// outlive it.
 class OverviewWindow : public QScrollArea {
 public:
     OverviewWindow(const ChannelStore& store, QWidget* parent = nullptr);
 
-    // The store changed: reads its scan records again and draws anew (when next shown).
+    // The store changed: draws anew (when next shown); a fitted view stays fitted.
     void Reload();
-    // Draws with scan `scan` marked.
+    // Draws with scan `scan` marked, moving the view along when the scan is out of it.
     void ShowScan(std::int32_t scan);
     const Overview& Picture() const { return overview_; }
     // The widget that shows the picture, pixel for pixel from its top-left corner.
     QWidget* View() const { return widget(); }
 
+    // The scans in view; the whole log while fitted.
+    OverviewSpan Span() const;
+    bool Fitted() const { return fitted_; }
+    // The whole log.
+    void Fit();
+    // Scans [first, end), at least one a column, within the log.
+    void ZoomTo(std::int64_t first, std::int64_t end);
+    // `factor` times as many columns a scan (below 1: fewer), keeping the scan under
+    // picture column x where it is.
+    void ZoomAt(std::int32_t x, double factor);
+    // Moves the view by `scans` (negative: back), within the log.
+    void MoveBy(std::int64_t scans);
+
+    // Opens beside or below `mainWindow` where its screen has room, else over as little
+    // of `graphArea` (a child of mainWindow) as it can.
+    void PlaceBeside(const QWidget& mainWindow, const QWidget& graphArea);
+
     // A click or a drag, with the scan under the mouse.
     std::function<void(std::int32_t scan)> OnPickScan;
+    // A drag with Shift or the right button, with the first and last scan it spans.
+    std::function<void(std::int32_t first, std::int32_t last)> OnSelectSpan;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     class PictureView;
@@ -40,12 +65,21 @@ private:
     // Draws now when shown, else when next shown: a closed window costs a slider step nothing.
     void Redraw();
     void Pick(int x);
+    void SelectSpan(int x0, int x1);
+    std::int64_t Scans() const;
+    // The fewest scans the view may show: one a column.
+    std::int64_t NarrowestSpan() const;
+    // Keeps [first_, end_) inside the log, at least NarrowestSpan() wide.
+    void ClampView();
 
     const ChannelStore& store_;
-    std::vector<OverviewChannel> channels_;
-    bool stale_ = true;        // the picture does not show the latest records or scan
-    bool recordsStale_ = true; // channels_ are not the store's latest
+    bool stale_ = true; // the picture does not show the latest records, scan or view
     std::int32_t scan_ = 0;
+    bool fitted_ = true;
+    std::int64_t first_ = 0;
+    std::int64_t end_ = 0;
+    QSize drawnFor_; // the viewport's size at the last draw
+    QAction* fitAction_ = nullptr;
     Overview overview_;
 };
 

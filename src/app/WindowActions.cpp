@@ -249,6 +249,7 @@ void WindowActions::OpenOverview()
 {
     if (!overview_) {
         overview_ = new OverviewWindow(store_, &window_);
+        overview_->PlaceBeside(window_, *window_.DrawScroll());
         // Exactly as the slider: its change handler repaints at once.
         overview_->OnPickScan = [this](std::int32_t scan) {
             window_.tbScanToGraph()->SetPosition(scan);

@@ -66,6 +66,36 @@ std::int32_t ParseOverviewWidth(std::string_view text)
                      std::to_string(kMaxOverviewWidth) + ", not '" + std::string(text) + "'");
 }
 
+std::int32_t ParseOverviewHeight(std::string_view text)
+{
+    if (const auto height = ParseCount(text, kMaxOverviewHeight))
+        return *height;
+    throw UsageError("--overview-height needs a number from 1 to " +
+                     std::to_string(kMaxOverviewHeight) + ", not '" + std::string(text) + "'");
+}
+
+std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
+{
+    const auto number = [](std::string_view digits) -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || digits.front() == '-' || error != std::errc() ||
+            end != digits.data() + digits.size())
+            return std::nullopt;
+        return value;
+    };
+    const std::size_t dash = text.find('-');
+    if (dash != std::string_view::npos) {
+        const auto from = number(text.substr(0, dash));
+        const auto to = number(text.substr(dash + 1));
+        if (from && to && *from <= *to)
+            return {*from, *to};
+    }
+    throw UsageError("--overview-scans needs FROM-TO, two scan numbers with FROM <= TO, not '" +
+                     std::string(text) + "'");
+}
+
 std::optional<std::int32_t> DropTarget(std::string_view option)
 {
     for (const auto& target : kDropTargets)
@@ -78,7 +108,8 @@ bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
     return arg == "--scan" || arg == "--strip-height" ||
-           (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width")) ||
+           (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
+                       arg == "--overview-height" || arg == "--overview-scans")) ||
            DropTarget(arg).has_value();
 }
 
@@ -144,6 +175,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.overviewPath = value;
         else if (arg == "--overview-width")
             line.overviewWidth = ParseOverviewWidth(value);
+        else if (arg == "--overview-height")
+            line.overviewHeight = ParseOverviewHeight(value);
+        else if (arg == "--overview-scans")
+            line.overviewScans = ParseOverviewScans(value);
         else if (arg == "--strip-height")
             line.stripHeight = ParseStripHeight(value);
         else if (arg == "--scan")
@@ -194,6 +229,11 @@ const char* Usage(Program program)
            "  --overview FILE save the overview of all channels' scans as a PNG image\n"
            "  --overview-width W\n"
            "                  the overview's width in pixels (1 to 16384, default 1024)\n"
+           "  --overview-height H\n"
+           "                  the overview's height in pixels (1 to 16384; default and least:\n"
+           "                  bands of 16 rows with their names and scan axis)\n"
+           "  --overview-scans FROM-TO\n"
+           "                  draw scans FROM to TO (inclusive) instead of all of them\n"
            "  --json          print the state as one JSON document instead of the header text\n"
            "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
            "  -h, --help      print this text\n"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalis {
@@ -29,6 +30,9 @@ struct CommandLine {
     std::int32_t stripHeight = 0;            // rows of every strip, 1 to 65535; 0: exact
     std::optional<std::string> overviewPath; // Render: the last --overview given
     std::int32_t overviewWidth = 1024;       // Render: pixels, 1 to kMaxOverviewWidth
+    std::int32_t overviewHeight = 0;         // Render: rows, 1 to kMaxOverviewHeight; 0: least
+    // Render: the first and last scan the overview shows (inclusive); none: all of them.
+    std::optional<std::pair<std::int64_t, std::int64_t>> overviewScans;
     bool help = false;
     bool version = false;
     // Viewer: the plain PATHs after the third, as given; no target is left for them.
@@ -36,6 +40,7 @@ struct CommandLine {
 };
 
 constexpr std::int32_t kMaxOverviewWidth = 16384;
+constexpr std::int32_t kMaxOverviewHeight = 16384;
 
 // A command line that cannot be acted on; what() says why, in one line.
 class UsageError : public std::runtime_error {
@@ -46,8 +51,10 @@ public:
 // Reads argv[1..argc-1] as `program` takes them. Throws UsageError for an option the
 // program does not take, a missing or empty argument, a --scan value that is not a
 // decimal integer, a --strip-height other than 1..65535 or "exact", an --overview-width
-// outside 1..kMaxOverviewWidth. The last --strip-height
-// (and --overview-width) given counts, wherever it stands. The first --help (or --version)
+// outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
+// --overview-scans other than FROM-TO with 0 <= FROM <= TO. The last --strip-height
+// (and --overview-width, --overview-height, --overview-scans) given counts, wherever it
+// stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
 

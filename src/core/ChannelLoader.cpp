@@ -72,6 +72,8 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     host.SetScanMax(ScanMaxFor(count));
 
     TGraphData& entry = list[n];
+    // The levels must never summarise records that are being rewritten.
+    entry.Levels.Clear();
     entry.Scans.resize((count + kScanLength - 1) / kScanLength);
     entry.Scans.FollowSamples();
 
@@ -107,6 +109,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Baseline = static_cast<std::uint16_t>(minimum);
     entry.Span = static_cast<std::uint16_t>(maximum - minimum);
     FinishScan(entry.Scans.Record(entry.Scans.size() - 1));
+    entry.Levels.RefreshFrom(entry.Scans, 0);
 }
 
 // Channel n as LoadChannel leaves it, from arrays converted ahead: the host sees the
@@ -124,7 +127,9 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Scans.KeepValues(std::move(entry.Samples));
     entry.Samples = std::move(converted.Samples);
     host.SetScanMax(ScanMaxFor(entry.Samples.size()));
+    entry.Levels.Clear();
     entry.Scans.Assign(std::move(converted.Scans));
+    entry.Levels.RefreshFrom(entry.Scans, 0);
     entry.Baseline = converted.Minimum;
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
 }

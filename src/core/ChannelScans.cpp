@@ -34,8 +34,7 @@ MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got)
 
 void ScansChangedFrom(TGraphData& channel, std::size_t firstScan)
 {
-    (void)channel;
-    (void)firstScan;
+    channel.Levels.RefreshFrom(channel.Scans, firstScan);
 }
 
 ConvertedChannel ConvertAhead(ChannelReader& reader)

@@ -9,6 +9,7 @@ TGraphData::TGraphData(const TGraphData& other)
     , Span(other.Span)
     , Samples(other.Samples)
     , FileName(other.FileName)
+    , Levels(other.Levels)
 {
     Scans.CopyFrom(other.Scans);
 }
@@ -18,6 +19,7 @@ TGraphData::TGraphData(TGraphData&& other) noexcept
     , Span(other.Span)
     , Samples(std::move(other.Samples))
     , FileName(std::move(other.FileName))
+    , Levels(std::move(other.Levels))
 {
     Scans.MoveFrom(other.Scans);
 }
@@ -38,6 +40,7 @@ TGraphData& TGraphData::operator=(TGraphData&& other) noexcept
     Samples = std::move(other.Samples);
     Scans.MoveFrom(other.Scans);
     FileName = std::move(other.FileName);
+    Levels = std::move(other.Levels);
     return *this;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScanLevels.h"
 #include "ScanList.h"
 
 #include <array>
@@ -18,6 +19,7 @@ struct TGraphData {
     BigVector<std::uint16_t> Samples; // every sample, in line order
     ScanList Scans{Samples};          // one per started block of 256 samples
     std::string FileName;             // name with extension, without folder
+    ScanLevels Levels;                // min/max pyramid over the first Levels.Covered() scans
 
     TGraphData() = default;
     // Copies and moves keep each channel's scans reading its own samples.

@@ -4,6 +4,12 @@
 #include "PngRowWriter.h"
 #include "ReplacedFile.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,35 +18,198 @@ namespace orvalis {
 
 namespace {
 
-std::int32_t PictureHeight(std::size_t bands)
+// Narrower than this, the names would show too little of themselves: left out.
+constexpr std::int32_t kNarrowestNames = 32;
+constexpr std::int32_t kNamePadding = 4;
+constexpr std::int32_t kTickRows = 3;
+// Round numbers on the axis stand at least this many columns apart.
+constexpr std::int32_t kAxisLabelPitch = 80;
+
+const char* const kRangeNames[] = {"Range A", "Range B", "Mixed Range"};
+
+const QFont& OverviewFont()
 {
-    const std::int64_t rows =
-        kOverviewBandGap + std::int64_t(bands) * (kOverviewBandHeight + kOverviewBandGap);
+    static const QFont font = [] {
+        QFont f;
+        f.setStyleHint(QFont::SansSerif);
+        f.setPixelSize(kOverviewFontPixels);
+        f.setStyleStrategy(QFont::NoSubpixelAntialias);
+        return f;
+    }();
+    return font;
+}
+
+// A text laid out once, with its width: names repeat at every redraw, and shaping them
+// anew would cost more than the bands.
+struct LaidOut {
+    QStaticText text;
+    std::int32_t width = 0;
+};
+
+const LaidOut& LayOut(const QString& text)
+{
+    static QHash<QString, LaidOut> cache;
+    constexpr qsizetype kMaxTexts = 4096;
+    if (const auto it = cache.constFind(text); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= kMaxTexts)
+        cache.clear();
+    LaidOut laidOut;
+    laidOut.text = QStaticText(text);
+    laidOut.text.setTextFormat(Qt::PlainText);
+    laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut.text.prepare(QTransform(), OverviewFont());
+    laidOut.width = QFontMetrics(OverviewFont()).horizontalAdvance(text);
+    return *cache.insert(text, laidOut);
+}
+
+QString NameText(const OverviewChannel& channel)
+{
+    return QStringLiteral("%1  %2").arg(QLatin1String(OverviewRangeLetter(channel.range)),
+                                        QString::fromStdString(channel.fileName));
+}
+
+std::int32_t CheckedRows(std::int64_t rows)
+{
     if (rows > std::numeric_limits<std::int32_t>::max())
         throw EOutOfMemory();
     return std::int32_t(rows);
 }
 
-// One band's colours, column by column: the band's rows are all alike.
-void BandRow(const OverviewChannel& channel, const Overview& overview, QRgb* row)
+std::int32_t NamesWidth(const std::vector<OverviewChannel>& channels, std::int32_t width)
 {
-    const std::int64_t held = static_cast<std::int64_t>(channel.DataSpans.size());
-    const std::uint16_t* spans = channel.DataSpans.data();
-    for (std::int32_t x = 0; x < overview.Width(); ++x) {
-        const std::int64_t first = overview.FirstScan(x);
-        if (first >= held) {
-            std::fill(row + x, row + overview.Width(), kOverviewPastEnd);
-            return;
+    if (channels.empty())
+        return 0;
+    std::int32_t widest = 0;
+    for (const OverviewChannel& channel : channels)
+        widest = std::max(widest, LayOut(NameText(channel)).width);
+    const std::int32_t names = std::min(widest + 2 * kNamePadding, width / 4);
+    return names < kNarrowestNames ? 0 : names;
+}
+
+// The band's rows, row by row: every row is written once, left to right, without a
+// branch, so that the compiler writes it as vector code.
+void DrawBand(QImage& image, const Overview& overview, const OverviewBand& band)
+{
+    const auto columns = static_cast<std::size_t>(overview.columns);
+    std::vector<std::int32_t> fromRows(columns);
+    std::vector<std::int32_t> runRows(columns);
+    std::vector<std::uint32_t> outside(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        const ScanBounds& b = band.envelope[c];
+        if (b.Empty()) { // past the end: a run no row reaches, the whole column grey
+            fromRows[c] = std::numeric_limits<std::int32_t>::min() / 2;
+            runRows[c] = 0;
+            outside[c] = kOverviewPastEnd;
+            continue;
         }
-        const std::int64_t end = std::min(overview.EndScan(x), held);
-        const std::uint16_t largest = *std::max_element(spans + first, spans + end);
-        row[x] = OverviewActivityColour(largest, channel.Span);
+        fromRows[c] = band.RowOf(b.max) - band.top;
+        runRows[c] = band.RowOf(b.min) - band.top - fromRows[c];
+        outside[c] = kOverviewQuiet;
+    }
+    const std::int32_t* __restrict from = fromRows.data();
+    const std::int32_t* __restrict run = runRows.data();
+    const std::uint32_t* __restrict other = outside.data();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (std::int32_t r = 0; r < band.height; ++r) {
+        auto* __restrict row =
+            reinterpret_cast<std::uint32_t*>(bits + (band.top + r) * stride) + overview.left;
+        for (std::size_t c = 0; c < columns; ++c) {
+            // One unsigned compare: rows above the run wrap to large numbers.
+            const std::uint32_t inside =
+                0u - std::uint32_t(std::uint32_t(r - from[c]) <= std::uint32_t(run[c]));
+            row[c] = (kOverviewEnvelope & inside) | (other[c] & ~inside);
+        }
     }
 }
 
-void MarkColumn(QImage& image, std::int32_t x)
+void DrawNames(QPainter& painter, const Overview& overview,
+               const std::vector<OverviewChannel>& channels)
 {
-    for (std::int32_t y = 0; y < image.height(); ++y)
+    const QFontMetrics metrics(OverviewFont());
+    const std::int32_t room = overview.left - 2 * kNamePadding;
+    for (std::size_t b = 0; b < overview.bands.size(); ++b) {
+        const OverviewBand& band = overview.bands[b];
+        const QString name = NameText(channels[b]);
+        const LaidOut& whole = LayOut(name);
+        const LaidOut& shown =
+            whole.width <= room ? whole : LayOut(metrics.elidedText(name, Qt::ElideRight, room));
+        const std::int32_t y = band.top + (band.height - metrics.height()) / 2;
+        painter.drawStaticText(QPoint(kNamePadding, y), shown.text);
+    }
+}
+
+// The first column that shows scan s of the view.
+std::int32_t ColumnOf(const Overview& overview, std::int64_t s)
+{
+    const std::int64_t shown = overview.endScan - overview.firstScan;
+    auto c = std::int32_t((s - overview.firstScan) * overview.columns / shown);
+    c = std::clamp(c, 0, overview.columns - 1);
+    while (c > 0 && overview.EndScan(c - 1) > s)
+        --c;
+    while (c + 1 < overview.columns && overview.EndScan(c) <= s)
+        ++c;
+    return c;
+}
+
+// 1, 2, 5 times a power of ten: the smallest such step at least `least`.
+std::int64_t RoundStep(double least)
+{
+    std::int64_t power = 1;
+    for (;;) {
+        for (const std::int64_t m : {1, 2, 5})
+            if (double(m * power) >= least)
+                return m * power;
+        power *= 10;
+    }
+}
+
+// The first and last scan shown at the ends, round scan numbers between.
+void DrawAxis(QPainter& painter, const Overview& overview)
+{
+    if (overview.endScan <= overview.firstScan)
+        return;
+    const QFontMetrics metrics(OverviewFont());
+    const std::int32_t textTop = overview.axisTop + kTickRows;
+    const std::int32_t baseline = textTop + metrics.ascent();
+    const auto tick = [&](std::int32_t x) {
+        painter.fillRect(QRect(x, overview.axisTop, 1, kTickRows), QColor::fromRgb(kOverviewInk));
+    };
+    const std::int64_t last = overview.endScan - 1;
+    const QString firstText = QString::number(overview.firstScan);
+    const QString lastText = QString::number(last);
+    const std::int32_t firstX = overview.left;
+    const std::int32_t lastX = overview.left + ColumnOf(overview, last);
+    tick(firstX);
+    painter.drawText(firstX, baseline, firstText);
+    std::int32_t freeFrom = firstX + metrics.horizontalAdvance(firstText) + 6;
+    std::int32_t freeTo = overview.Width();
+    if (last != overview.firstScan) {
+        tick(lastX);
+        const std::int32_t w = metrics.horizontalAdvance(lastText);
+        const std::int32_t x = std::max(freeFrom, std::min(lastX, overview.Width() - w));
+        painter.drawText(x, baseline, lastText);
+        freeTo = x - 6;
+    }
+    const double scansPerColumn = overview.ScansPerColumn();
+    const std::int64_t step = RoundStep(std::max(1.0, scansPerColumn * kAxisLabelPitch));
+    for (std::int64_t s = (overview.firstScan / step + 1) * step; s < last; s += step) {
+        const std::int32_t x = overview.left + ColumnOf(overview, s);
+        const QString text = QString::number(s);
+        const std::int32_t w = metrics.horizontalAdvance(text);
+        const std::int32_t at = x - w / 2;
+        if (at < freeFrom || at + w > freeTo)
+            continue;
+        tick(x);
+        painter.drawText(at, baseline, text);
+        freeFrom = at + w + 6;
+    }
+}
+
+void MarkColumn(QImage& image, std::int32_t x, std::int32_t rows)
+{
+    for (std::int32_t y = 0; y < rows; ++y)
         reinterpret_cast<QRgb*>(image.scanLine(y))[x] = kOverviewMarker;
 }
 
@@ -48,19 +217,14 @@ void MarkColumn(QImage& image, std::int32_t x)
 // shows stays in sight.
 void MarkScan(Overview& overview, std::int32_t scan)
 {
-    std::int32_t first = -1;
-    std::int32_t last = -1;
-    for (std::int32_t x = 0; x < overview.Width(); ++x) {
-        if (scan < overview.FirstScan(x) || scan >= overview.EndScan(x))
-            continue;
-        if (first < 0)
-            first = x;
-        last = x;
-    }
-    if (first < 0)
+    if (scan < overview.firstScan || scan >= overview.endScan)
         return;
-    MarkColumn(overview.image, first);
-    MarkColumn(overview.image, last);
+    const std::int32_t first = ColumnOf(overview, scan);
+    std::int32_t last = first;
+    while (last + 1 < overview.columns && overview.FirstScan(last + 1) <= scan)
+        ++last;
+    MarkColumn(overview.image, overview.left + first, overview.axisTop);
+    MarkColumn(overview.image, overview.left + last, overview.axisTop);
 }
 
 void WritePng(const QImage& image, ReplacedFile& file, const PngEncoding& encoding)
@@ -71,7 +235,22 @@ void WritePng(const QImage& image, ReplacedFile& file, const PngEncoding& encodi
     png.Finish();
 }
 
+QString ScansText(std::int64_t first, std::int64_t last)
+{
+    return first == last ? QStringLiteral("Scan %1").arg(first)
+                         : QStringLiteral("Scans %1 to %2").arg(first).arg(last);
+}
+
 } // namespace
+
+ScanBounds OverviewChannel::Bounds(std::int64_t first, std::int64_t end) const noexcept
+{
+    if (first < 0 || end <= first || std::size_t(first) >= scans)
+        return {};
+    if (levels)
+        return levels->Bounds(records, scans, std::size_t(first), std::size_t(end));
+    return RecordBounds(records, std::size_t(first), std::min(std::size_t(end), scans));
+}
 
 std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store)
 {
@@ -83,71 +262,161 @@ std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store)
             OverviewChannel& channel = channels.emplace_back();
             channel.range = r;
             channel.channel = j;
+            channel.fileName = source.FileName;
+            channel.Baseline = source.Baseline;
             channel.Span = source.Span;
-            channel.DataSpans.resize(source.Scans.size());
-            for (std::size_t k = 0; k < source.Scans.size(); ++k)
-                channel.DataSpans[k] = source.Scans[k].DataSpan;
+            channel.records = source.Scans.Records();
+            channel.scans = source.Scans.size();
+            channel.levels = &source.Levels;
         }
     }
     return channels;
 }
 
-QRgb OverviewActivityColour(std::uint16_t dataSpan, std::uint16_t span)
+const char* OverviewRangeLetter(std::int32_t range)
 {
-    if (dataSpan == 0 || span == 0)
-        return kOverviewQuiet;
-    // The dimmest green still stands apart from quiet black at a glance.
-    constexpr int kDimmest = 64;
-    const double share = std::min(1.0, double(dataSpan) / span);
-    const int green = kDimmest + int(std::lround(share * (255 - kDimmest)));
-    return qRgb(0, green, 0);
+    return range == 0 ? "A" : range == 1 ? "B" : "M";
+}
+
+std::int32_t OverviewBand::RowOf(std::uint16_t v) const noexcept
+{
+    if (Span == 0)
+        return top + (height - 1) / 2;
+    const std::int64_t above = std::clamp<std::int64_t>(std::int64_t(Baseline) + Span - v, 0, Span);
+    // Rounded to the nearest row, as a fitted strip places its points.
+    const std::int64_t row = (above * (height - 1) * 2 + Span) / (2 * std::int64_t(Span));
+    return top + std::int32_t(row);
 }
 
 double Overview::ScansPerColumn() const
 {
-    return Width() > 0 ? double(scans) / Width() : 0;
+    return columns > 0 ? double(endScan - firstScan) / columns : 0;
 }
 
-std::int64_t Overview::FirstScan(std::int32_t x) const
+std::int64_t Overview::FirstScan(std::int32_t c) const
 {
-    return Width() > 0 ? std::int64_t(x) * scans / Width() : 0;
+    return firstScan + std::int64_t(c) * (endScan - firstScan) / columns;
 }
 
-std::int64_t Overview::EndScan(std::int32_t x) const
+std::int64_t Overview::EndScan(std::int32_t c) const
 {
     // With fewer scans than columns, neighbouring columns show the same scan.
-    return std::max(FirstScan(x) + 1, FirstScan(x + 1));
+    return std::max(FirstScan(c) + 1, FirstScan(c + 1));
+}
+
+std::int32_t Overview::ColumnAt(std::int32_t x) const
+{
+    return std::clamp(x - left, 0, columns - 1);
 }
 
 std::int32_t Overview::ScanAt(std::int32_t x) const
 {
-    if (scans == 0 || Width() == 0)
+    if (scans == 0)
         return 0;
-    const std::int64_t scan = FirstScan(std::clamp(x, 0, Width() - 1));
+    const std::int64_t scan = std::min(FirstScan(ColumnAt(x)), scans - 1);
     return std::int32_t(std::min<std::int64_t>(scan, std::numeric_limits<std::int32_t>::max()));
 }
 
+std::int32_t Overview::BandAt(std::int32_t y) const
+{
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        if (y >= bands[b].top && y < bands[b].top + bands[b].height)
+            return std::int32_t(b);
+    return -1;
+}
+
+QString Overview::TipAt(std::int32_t x, std::int32_t y) const
+{
+    const std::int32_t b = BandAt(y);
+    QString channel;
+    if (b >= 0) {
+        const OverviewBand& band = bands[std::size_t(b)];
+        channel = QStringLiteral("%1 (%2)").arg(QString::fromStdString(band.fileName),
+                                                QLatin1String(kRangeNames[band.range]));
+    }
+    if (x < left || scans == 0)
+        return channel;
+    const std::int32_t c = ColumnAt(x);
+    const QString shown = ScansText(FirstScan(c), std::min(EndScan(c), endScan) - 1);
+    if (b < 0)
+        return shown;
+    const ScanBounds& bounds = bands[std::size_t(b)].envelope[std::size_t(c)];
+    if (bounds.Empty())
+        return channel + '\n' + shown + QStringLiteral(": past its last scan");
+    return channel + '\n' + shown +
+           QStringLiteral("\nSmallest %1, largest %2").arg(bounds.min).arg(bounds.max);
+}
+
+std::int32_t OverviewMinimumHeight(std::size_t bands)
+{
+    return CheckedRows(kOverviewBandGap +
+                       std::int64_t(bands) * (kOverviewBandHeight + kOverviewBandGap) +
+                       kOverviewAxisHeight);
+}
+
 Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
-                      std::int32_t scan)
+                      std::int32_t scan, OverviewSpan span, std::int32_t height)
 {
     Overview overview;
     for (const OverviewChannel& channel : channels)
-        overview.scans = std::max(overview.scans, std::int64_t(channel.DataSpans.size()));
-    overview.image =
-        QImage(std::max(width, 1), PictureHeight(channels.size()), QImage::Format_RGB32);
+        overview.scans = std::max(overview.scans, std::int64_t(channel.scans));
+    width = std::max(width, 1);
+    height = std::max(height, OverviewMinimumHeight(channels.size()));
+    overview.image = QImage(width, height, QImage::Format_RGB32);
     QImage& image = overview.image;
     if (image.isNull())
         throw EOutOfMemory();
     image.fill(kOverviewBackground);
 
+    // A span beyond the log keeps its last scan at least.
+    overview.firstScan =
+        std::clamp<std::int64_t>(span.first, 0, std::max<std::int64_t>(overview.scans - 1, 0));
+    overview.endScan = span.end <= 0
+                           ? overview.scans
+                           : std::clamp(span.end, std::min(overview.firstScan + 1, overview.scans),
+                                        overview.scans);
+    overview.left = NamesWidth(channels, width);
+    overview.columns = std::max(width - overview.left, 1);
+    overview.left = width - overview.columns;
+    overview.axisTop = height - kOverviewAxisHeight;
+
+    // The bands share the rows above the axis.
+    const std::int32_t n = std::int32_t(channels.size());
+    const std::int32_t bandHeight =
+        n == 0 ? kOverviewBandHeight
+               : std::max(kOverviewBandHeight,
+                          (overview.axisTop - kOverviewBandGap) / n - kOverviewBandGap);
+    // Every band's columns cover the same scans.
+    std::vector<std::int64_t> starts(std::size_t(overview.columns));
+    std::vector<std::int64_t> ends(starts.size());
+    for (std::int32_t c = 0; c < overview.columns; ++c) {
+        starts[std::size_t(c)] = overview.FirstScan(c);
+        ends[std::size_t(c)] = overview.EndScan(c);
+    }
     std::int32_t top = kOverviewBandGap;
     for (const OverviewChannel& channel : channels) {
-        overview.bands.push_back({channel.range, channel.channel, top, kOverviewBandHeight});
-        auto* first = reinterpret_cast<QRgb*>(image.scanLine(top));
-        BandRow(channel, overview, first);
-        for (std::int32_t y = top + 1; y < top + kOverviewBandHeight; ++y)
-            std::copy(first, first + image.width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
-        top += kOverviewBandHeight + kOverviewBandGap;
+        OverviewBand& band = overview.bands.emplace_back();
+        band.range = channel.range;
+        band.channel = channel.channel;
+        band.fileName = channel.fileName;
+        band.top = top;
+        band.height = bandHeight;
+        band.Baseline = channel.Baseline;
+        band.Span = channel.Span;
+        band.envelope.resize(std::size_t(overview.columns));
+        if (overview.endScan > overview.firstScan)
+            for (std::size_t c = 0; c < band.envelope.size(); ++c)
+                band.envelope[c] = channel.Bounds(starts[c], ends[c]);
+        DrawBand(image, overview, band);
+        top += bandHeight + kOverviewBandGap;
+    }
+    {
+        QPainter painter(&image);
+        painter.setFont(OverviewFont());
+        painter.setPen(QColor::fromRgb(kOverviewInk));
+        if (overview.left > 0)
+            DrawNames(painter, overview, channels);
+        DrawAxis(painter, overview);
     }
     MarkScan(overview, scan);
     return overview;

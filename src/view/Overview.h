@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRgb>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,63 +13,107 @@
 
 namespace orvalis {
 
-// One channel as the overview reads it: the spans of its scan records, never its samples.
+// One channel as the overview reads it: its scan records and their min/max levels, read
+// in place (never its samples), so valid only while the store is left as it was.
 struct OverviewChannel {
     std::int32_t range = 0;
     std::size_t channel = 0; // index within its range
+    std::string fileName;
+    std::uint16_t Baseline = 0;
     std::uint16_t Span = 0;
-    std::vector<std::uint16_t> DataSpans; // DataSpan of each scan record, in order
+    const ScanRecord* records = nullptr;
+    std::size_t scans = 0;
+    const ScanLevels* levels = nullptr; // null: the records alone
+
+    // The smallest and largest sample of scans [first, end) it holds; empty past them.
+    ScanBounds Bounds(std::int64_t first, std::int64_t end) const noexcept;
 };
 
 // The store's channels in overview order (range A's, then range B's, then Mixed
-// Range's), reading of each only Span, the number of scan records and their DataSpan.
+// Range's). Reads nothing but where each channel's records lie: cheap at any length.
 std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store);
 
-constexpr std::int32_t kOverviewBandHeight = 16; // rows per channel
+constexpr std::int32_t kOverviewBandHeight = 16; // rows per channel at least
 constexpr std::int32_t kOverviewBandGap = 2;     // rows above, between and below the bands
+constexpr std::int32_t kOverviewAxisHeight = 16; // the scan axis under the bands
+constexpr std::int32_t kOverviewFontPixels = 10; // names and axis
 constexpr std::int32_t kDefaultOverviewWidth = 1024;
 
-constexpr QRgb kOverviewBackground = 0xFFD4D4D4; // the gaps
-constexpr QRgb kOverviewQuiet = 0xFF000000;      // scans that do not vary at all
+constexpr QRgb kOverviewBackground = 0xFFD4D4D4; // gaps, names and axis
+constexpr QRgb kOverviewQuiet = 0xFF000000;      // a band around its envelope
+constexpr QRgb kOverviewEnvelope = 0xFF00FF00;   // from a column's smallest to its largest
 constexpr QRgb kOverviewPastEnd = 0xFF606060;    // past the channel's last scan
 constexpr QRgb kOverviewMarker = 0xFFFF0000;     // the current scan, across every band
+constexpr QRgb kOverviewInk = 0xFF000000;        // names, axis numbers and ticks
 
-// A column's colour for a largest DataSpan `dataSpan` among its scans of a channel of
-// span `span`: quiet when nothing varies, else green from dim (a little) to full (the
-// whole span). A DataSpan above the span counts as the span.
-QRgb OverviewActivityColour(std::uint16_t dataSpan, std::uint16_t span);
+// "A", "B" or "M": the range as the names show it.
+const char* OverviewRangeLetter(std::int32_t range);
 
-// Where a channel's band lies in the picture.
+// Where a channel's band lies in the picture, and what each of its columns shows.
 struct OverviewBand {
     std::int32_t range = 0;
     std::size_t channel = 0;
+    std::string fileName;
     std::int32_t top = 0; // first row
     std::int32_t height = kOverviewBandHeight;
+    // Per envelope column: the smallest and largest sample of the scans it covers;
+    // empty past the channel's last scan.
+    std::vector<ScanBounds> envelope;
+    std::uint16_t Baseline = 0;
+    std::uint16_t Span = 0;
+
+    // The row that shows value v: Baseline on the bottom row, Baseline + Span on the
+    // top one; the middle row for a Span of 0.
+    std::int32_t RowOf(std::uint16_t v) const noexcept;
 };
 
-// The picture with what it takes to read it: column x shows scans
-// [FirstScan(x), EndScan(x)) of every channel, at least one scan per column.
+// The scans the picture shows: [first, end), clamped to the log, keeping one scan at
+// least; end 0 means to the log's end.
+struct OverviewSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+
+// The picture with what it takes to read it: the names in columns 0 .. left - 1, then
+// envelope column c (picture column left + c) shows scans [FirstScan(c), EndScan(c)).
 struct Overview {
     QImage image;           // Format_RGB32
     std::int64_t scans = 0; // of the longest channel
+    std::int64_t firstScan = 0;
+    std::int64_t endScan = 0; // one past the last scan shown
+    std::int32_t left = 0;    // the names' width
+    std::int32_t columns = 1; // envelope columns
+    std::int32_t axisTop = 0; // first row of the scan axis
     std::vector<OverviewBand> bands;
 
     std::int32_t Width() const { return image.width(); }
     double ScansPerColumn() const;
-    std::int64_t FirstScan(std::int32_t x) const;
-    std::int64_t EndScan(std::int32_t x) const;
-    // The scan a click at column x selects: FirstScan of x clamped to the picture; 0
-    // without scans.
+    std::int64_t FirstScan(std::int32_t c) const;
+    std::int64_t EndScan(std::int32_t c) const;
+    // The envelope column under picture column x, clamped to the envelope.
+    std::int32_t ColumnAt(std::int32_t x) const;
+    // The scan a click at picture column x selects: FirstScan of its column; 0 without
+    // scans.
     std::int32_t ScanAt(std::int32_t x) const;
+    // The band under row y; -1 in a gap or the axis.
+    std::int32_t BandAt(std::int32_t y) const;
+    // What the mouse at (x, y) points at: channel, scans and their bounds.
+    QString TipAt(std::int32_t x, std::int32_t y) const;
 };
 
-// Draws one band per channel, kOverviewBandGap rows apart, `width` columns (at least 1)
-// dividing the scans of the longest channel; each column of a band in the colour of
-// the largest DataSpan among the scans it covers, or kOverviewPastEnd past the
-// channel's last scan. The first and last of the columns that show scan `scan` are
-// marked in kOverviewMarker from the top row to the bottom one. Raises EOutOfMemory.
+// Draws scans `span` of every channel into a picture `width` columns wide (at least 1)
+// and `height` rows tall (at least as tall as bands of kOverviewBandHeight rows with
+// their gaps, names and axis need; 0: that height): one band per channel,
+// kOverviewBandGap rows apart, sharing the rows left above the axis; each envelope
+// column of a band filled from its smallest to its largest sample, or kOverviewPastEnd
+// past the channel's last scan. The names take the left of the picture where it is
+// wide enough. The first and last of the columns that show scan `scan` are marked in
+// kOverviewMarker from the top row to the axis. Raises EOutOfMemory.
 Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
-                      std::int32_t scan);
+                      std::int32_t scan, OverviewSpan span = {}, std::int32_t height = 0);
+
+// The rows that bands of kOverviewBandHeight need, with their gaps and axis.
+std::int32_t OverviewMinimumHeight(std::size_t bands);
 
 // Writes the picture as a PNG file at `path` through a temporary file, as SaveGraphPicture
 // does. Throws Exception "Cannot write <path>: <reason>"; no file is then left at `path`

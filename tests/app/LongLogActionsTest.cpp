@@ -155,17 +155,19 @@ TEST_F(LongLogActionsTest, OverviewFollowsTheSliderAndItsClicksMoveIt)
     EXPECT_EQ(Selector().Position(), clicked);
     EXPECT_TRUE(window.HeaderText().startsWith(QStringLiteral("Scan %1").arg(clicked)))
         << "repainted as for the slider";
-    QTest::mousePress(overview->View(), Qt::LeftButton, {}, QPoint(10, 5));
-    QMouseEvent drag(QEvent::MouseMove, QPointF(20, 5),
-                     overview->View()->mapToGlobal(QPointF(20, 5)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    // Left of the bands are their names.
+    const int left = picture.left;
+    QTest::mousePress(overview->View(), Qt::LeftButton, {}, QPoint(left + 10, 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(left + 20, 5),
+                     overview->View()->mapToGlobal(QPointF(left + 20, 5)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(overview->View(), &drag);
-    QTest::mouseRelease(overview->View(), Qt::LeftButton, {}, QPoint(20, 5));
-    EXPECT_EQ(Selector().Position(), overview->Picture().ScanAt(20));
+    QTest::mouseRelease(overview->View(), Qt::LeftButton, {}, QPoint(left + 20, 5));
+    EXPECT_EQ(Selector().Position(), overview->Picture().ScanAt(left + 20));
 
     // The slider moves the mark; a drop redraws the bands.
     Selector().SetPosition(0);
-    EXPECT_EQ(overview->Picture().image.pixel(0, 0), kOverviewMarker);
+    EXPECT_EQ(overview->Picture().image.pixel(overview->Picture().left, 0), kOverviewMarker);
     Drop(2, Series("m", 3, 300));
     EXPECT_EQ(overview->Picture().bands.size(), 5u);
     EXPECT_EQ(Selector().Position(), 0);

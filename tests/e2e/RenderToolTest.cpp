@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -646,7 +647,7 @@ TEST(RenderTool, StripHeightFitsEveryStripAndItsPoints)
 TEST(RenderTool, OverviewPictureAndItsJson)
 {
     SeriesFolder folder;
-    // Channel 0 varies only in scans 4 and 5 of 8; channel 1 has 2 scans and is quiet.
+    // Channel 0 varies only in scans 4 and 5 of 8; channel 1 has 2 scans and is constant.
     const QString a = folder.WriteSeries("a", 1, 8 * 256, [](int, int i) {
         return i / 256 == 4 || i / 256 == 5 ? 100 + i % 50 : 100;
     });
@@ -658,24 +659,130 @@ TEST(RenderTool, OverviewPictureAndItsJson)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject overview = run.Json()["overview"].toObject();
     EXPECT_EQ(overview["width"].toInt(), 16);
+    EXPECT_EQ(overview["left"].toInt(), 0) << "too narrow for names";
     EXPECT_DOUBLE_EQ(overview["scansPerColumn"].toDouble(), 0.5);
+    EXPECT_EQ(overview["firstScan"].toInt(), 0);
+    EXPECT_EQ(overview["endScan"].toInt(), 8);
     const QJsonArray bands = overview["bands"].toArray();
     ASSERT_EQ(bands.size(), 2);
-    EXPECT_EQ(bands[0].toObject(),
-              (QJsonObject{{"fileName", "a0.txt"}, {"range", 0}, {"top", 2}, {"height", 16}}));
-    EXPECT_EQ(bands[1].toObject(),
-              (QJsonObject{{"fileName", "m0.txt"}, {"range", 2}, {"top", 20}, {"height", 16}}));
+    const auto pair = [](int lo, int hi) { return QJsonValue(QJsonArray{lo, hi}); };
+    QJsonArray a0;
+    QJsonArray m0;
+    for (int x = 0; x < 16; ++x) {
+        a0.append(x / 2 == 4 || x / 2 == 5 ? pair(100, 149) : pair(100, 100));
+        m0.append(x < 4 ? pair(7, 7) : QJsonValue(QJsonValue::Null));
+    }
+    EXPECT_EQ(
+        bands[0].toObject(),
+        (QJsonObject{
+            {"fileName", "a0.txt"}, {"range", 0}, {"top", 2}, {"height", 16}, {"envelope", a0}}));
+    EXPECT_EQ(
+        bands[1].toObject(),
+        (QJsonObject{
+            {"fileName", "m0.txt"}, {"range", 2}, {"top", 20}, {"height", 16}, {"envelope", m0}}));
 
     const QImage image(png);
-    ASSERT_EQ(image.size(), QSize(16, 38));
-    const int a0 = 2 + 8;
-    const int m0 = 20 + 8;
-    EXPECT_EQ(qGreen(image.pixel(8, a0)), 255) << "scan 4: the channel's whole span";
-    EXPECT_EQ(image.pixel(7, a0), qRgb(0, 0, 0)) << "scan 3: quiet";
-    EXPECT_EQ(image.pixel(12, a0), qRgb(255, 0, 0)) << "scan 6 marked";
-    EXPECT_EQ(image.pixel(12, 0), qRgb(255, 0, 0)) << "across the whole picture";
-    EXPECT_EQ(image.pixel(1, m0), qRgb(0, 0, 0));
-    EXPECT_EQ(image.pixel(5, m0), qRgb(0x60, 0x60, 0x60)) << "past the channel's last scan";
+    const int axis = 16;
+    ASSERT_EQ(image.size(), QSize(16, 38 + axis));
+    EXPECT_EQ(overview["height"].toInt(), 38 + axis);
+    const QRgb green = qRgb(0, 255, 0);
+    EXPECT_EQ(image.pixel(8, 2), green) << "scan 4: its largest sample on the top row";
+    EXPECT_EQ(image.pixel(8, 17), green) << "and its smallest on the bottom row";
+    EXPECT_EQ(image.pixel(7, 17), green) << "scan 3: the channel's smallest, bottom row";
+    EXPECT_EQ(image.pixel(7, 16), qRgb(0, 0, 0)) << "and nothing above it";
+    EXPECT_EQ(image.pixel(12, 10), qRgb(255, 0, 0)) << "scan 6 marked";
+    EXPECT_EQ(image.pixel(12, 0), qRgb(255, 0, 0)) << "across the bands";
+    EXPECT_EQ(image.pixel(1, 20 + 7), green) << "a constant channel: its middle row";
+    EXPECT_EQ(image.pixel(1, 20 + 6), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(5, 28), qRgb(0x60, 0x60, 0x60)) << "past the channel's last scan";
+}
+
+// Small series with known envelopes, read back from the JSON and from the pixels, at
+// a given height and span.
+TEST(RenderTool, OverviewEnvelopesOfKnownSeries)
+{
+    SeriesFolder folder;
+    // 4 channels of 20 scans (channel 3: 10): a ramp over scans, a constant, one spike
+    // of 9000 in scan 13 over 1000, and a shorter channel.
+    const QString r = folder.WriteSeries("r", 3, 20 * 256, [](int c, int i) {
+        return c == 0 ? i / 256 * 100 + i % 256 : c == 1 ? 500 : i == 13 * 256 + 7 ? 9000 : 1000;
+    });
+    QFile shorter(folder.Path("r3.txt"));
+    ASSERT_TRUE(shorter.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 10 * 256; ++i)
+        shorter.write(QByteArray::number(40000 + i % 2) + "\r\n");
+    shorter.close();
+    const QString png = folder.Path("scans.png");
+    const RenderRun run =
+        RunRender({"--range-a", r, "--overview", png, "--overview-width", "10", "--overview-height",
+                   "200", "--overview-scans", "8-17", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject overview = run.Json()["overview"].toObject();
+    EXPECT_EQ(overview["firstScan"].toInt(), 8);
+    EXPECT_EQ(overview["endScan"].toInt(), 18);
+    EXPECT_DOUBLE_EQ(overview["scansPerColumn"].toDouble(), 1.0);
+    const QJsonArray bands = overview["bands"].toArray();
+    ASSERT_EQ(bands.size(), 4);
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(10, 200));
+    struct Case {
+        const char* name;
+        int band, column;
+        QJsonValue envelope;
+    };
+    const Case cases[] = {
+        {"ramp: scan 8", 0, 0, QJsonArray{800, 1055}},
+        {"ramp: scan 17", 0, 9, QJsonArray{1700, 1955}},
+        {"constant", 1, 4, QJsonArray{500, 500}},
+        {"spike: scan 13", 2, 5, QJsonArray{1000, 9000}},
+        {"beside the spike", 2, 6, QJsonArray{1000, 1000}},
+        {"shorter: its last scan", 3, 1, QJsonArray{40000, 40001}},
+        {"shorter: past its end", 3, 2, QJsonValue(QJsonValue::Null)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject band = bands[c.band].toObject();
+        EXPECT_EQ(band["envelope"].toArray()[c.column], c.envelope);
+        // The pixels: filled exactly from the row of the largest to that of the smallest.
+        const int top = band["top"].toInt();
+        const int height = band["height"].toInt();
+        EXPECT_EQ(height, (200 - 16 - 2) / 4 - 2) << "the bands share the height";
+        const int baseline = run.Json()["ranges"][0][c.band]["baseline"].toInt();
+        const int span = run.Json()["ranges"][0][c.band]["span"].toInt();
+        const auto rowOf = [&](int v) {
+            return span == 0
+                       ? top + (height - 1) / 2
+                       : top + int(std::lround(double(baseline + span - v) * (height - 1) / span));
+        };
+        for (int y = top; y < top + height; ++y) {
+            QRgb expected = qRgb(0x60, 0x60, 0x60);
+            if (!c.envelope.isNull()) {
+                const int from = rowOf(c.envelope[1].toInt());
+                const int to = rowOf(c.envelope[0].toInt());
+                expected = y >= from && y <= to ? qRgb(0, 255, 0) : qRgb(0, 0, 0);
+            }
+            EXPECT_EQ(image.pixel(c.column, y), expected) << "row " << y - top;
+        }
+    }
+}
+
+TEST(RenderTool, OverviewOptionsLeaveTheRestAsItWas)
+{
+    SeriesFolder folder;
+    const QString a = folder.WriteSeries("a", 2, 300, [](int, int i) { return i; });
+    const RenderRun plain = RunRender({"--range-a", a, "--json"});
+    const RenderRun with = RunRender({"--range-a", a, "--json", "--overview", folder.Path("o.png"),
+                                      "--overview-scans", "0-0", "--overview-height", "50"});
+    ASSERT_EQ(with.exitCode, 0) << with.err.toStdString();
+    QJsonObject state = with.Json();
+    state.remove("overview");
+    EXPECT_EQ(state, plain.Json());
+    const RenderRun bad = RunRender({"--overview-scans", "5-2"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.ErrLines().value(0).startsWith(
+        "orvalis-render: --overview-scans needs FROM-TO, two scan numbers with FROM <= TO, "
+        "not '5-2'"))
+        << bad.err.toStdString();
 }
 
 TEST(RenderTool, OverviewThatCannotBeWrittenIsAnError)

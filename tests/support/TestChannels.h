@@ -28,6 +28,7 @@ inline TGraphData Channel(const std::string& fileName, const std::vector<std::ui
     const auto [lo, hi] = std::minmax_element(samples.begin(), samples.end());
     c.Baseline = *lo;
     c.Span = static_cast<std::uint16_t>(*hi - *lo);
+    c.Levels.RefreshFrom(c.Scans, 0);
     return c;
 }
 
