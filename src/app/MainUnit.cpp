@@ -42,7 +42,10 @@ constexpr int kTargetTop = 16;
 constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
 
-constexpr int kFrameWaitMs = 5000;
+// A window manager frames a new window within a second; on a machine under load it
+// can take many, and the frame must still be placed then.
+constexpr int kFrameWaitMs = 30'000;
+constexpr int kFrameLookMs = 100;
 
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
 
@@ -369,6 +372,15 @@ void TMainForm::showEvent(QShowEvent* event)
         // manager no frame comes: stop waiting after a while.
         placeWhenFramed_ = true;
         QTimer::singleShot(kFrameWaitMs, this, [this] { placeWhenFramed_ = false; });
+        // The frame's extents can come after the last move or resize of the mapping
+        // (seen on a loaded machine): looked at again until they are there.
+        auto* look = new QTimer(this);
+        connect(look, &QTimer::timeout, this, [this, look] {
+            PlaceWhenFramed();
+            if (!placeWhenFramed_)
+                look->deleteLater();
+        });
+        look->start(kFrameLookMs);
     }
 }
 
@@ -376,13 +388,18 @@ bool TMainForm::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
     const QEvent::Type type = event->type();
-    const bool mayBeFramed = type == QEvent::Move || type == QEvent::Resize ||
-                             type == QEvent::WindowActivate || type == QEvent::UpdateRequest;
-    if (placeWhenFramed_ && mayBeFramed && frameGeometry().size() != size()) {
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate ||
+        type == QEvent::UpdateRequest)
+        PlaceWhenFramed();
+    return handled;
+}
+
+void TMainForm::PlaceWhenFramed()
+{
+    if (placeWhenFramed_ && frameGeometry().size() != size()) {
         placeWhenFramed_ = false;
         PlaceOnScreen();
     }
-    return handled;
 }
 
 void TMainForm::PlaceOnScreen()

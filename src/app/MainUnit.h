@@ -115,6 +115,8 @@ private:
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
     void PlaceOnScreen();
+    // Places the window again once a window manager's frame has appeared around it.
+    void PlaceWhenFramed();
     void RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::int32_t firstChannel);
 
     std::unique_ptr<Ui::MainForm> ui_;

@@ -52,6 +52,7 @@ here=$(dirname "$0")
 
 fail() {
   echo "smoke ($session): $*" >&2
+  [[ -s $work/frame.txt ]] && echo "smoke ($session): last seen: $(cat "$work/frame.txt")" >&2
   [[ -f $work/now.png ]] && cp "$work/now.png" "$ORVALIS_SHOTS/smoke-failed.png"
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
   exit 1
@@ -125,10 +126,12 @@ if [[ $session == command ]]; then
 fi
 
 if [[ $session == framed ]]; then
-  openbox >/dev/null 2>&1 &
+  # The startup command runs once openbox manages new windows: the root's WM check
+  # comes earlier, and a window mapped in between was seen never to be framed.
+  openbox --startup "touch $work/openbox.ready" >/dev/null 2>&1 &
   wm=$!
   trap 'kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-  wait_for "openbox to manage the screen" xprop -root -notype _NET_SUPPORTING_WM_CHECK
+  wait_for "openbox to manage the screen" test -e "$work/openbox.ready"
   /usr/bin/python3 - "$work" <<'PY'
 import sys
 for c in range(10):
@@ -154,7 +157,7 @@ PY
     (((1366 - fw) / 2 - fl <= 1 && fl - (1366 - fw) / 2 <= 1)) || return 1
     (((768 - fh) / 2 - ft <= 1 && ft - (768 - fh) / 2 <= 1))
   }
-  frame_placed || wait_for "the frame inside the 1366x768 screen, centred ($(cat "$work/frame.txt" 2>/dev/null))" frame_placed
+  frame_placed || wait_for "the frame inside the 1366x768 screen, centred" frame_placed
   cat "$work/frame.txt"
   # The bottom rows of the graph area, above its 2-pixel border: the horizontal scroll
   # bar's shades, never a strip's black.
