@@ -69,6 +69,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     list.resize(static_cast<std::size_t>(n) + 1);
 
     list[n].FileName = ExtractFileName(fileName);
+    list[n].Sums.Uncover();
 
     std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
     std::int32_t maximum = 0;
@@ -82,6 +83,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     TGraphData& entry = list[n];
     entry.Scans.resize((count + kScanLength - 1) / kScanLength);
     entry.Scans.FollowSamples();
+    entry.Sums.Reset(entry.Scans.size());
 
     // Scan by scan rather than line by line; the state at a bad line is the same:
     // earlier scans finished, the current one holding its running maximum, and a scan
@@ -96,9 +98,12 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
         const std::size_t wanted = std::min<std::size_t>(kScanLength, count - first);
         const std::size_t got = reader.ReadSamples(samples + first, wanted);
         if (got > 0) {
-            if (k > 0)
+            if (k > 0) {
                 FinishScan(entry.Scans.Record(k - 1));
+                entry.Sums.Cover(k);
+            }
             const MinMax bounds = FillScan(entry.Scans.Record(k), samples + first, got);
+            entry.Sums.Fill(k, samples + first, got);
             minimum = std::min<std::int32_t>(minimum, bounds.min);
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }
@@ -115,6 +120,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Baseline = static_cast<std::uint16_t>(minimum);
     entry.Span = static_cast<std::uint16_t>(maximum - minimum);
     FinishScan(entry.Scans.Record(entry.Scans.size() - 1));
+    entry.Sums.Cover(entry.Scans.size());
 }
 
 // Channel n as LoadChannel leaves it, from arrays converted ahead: the host sees the
@@ -128,11 +134,13 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     list.resize(static_cast<std::size_t>(n) + 1);
     TGraphData& entry = list[n];
     entry.FileName = ExtractFileName(fileName);
+    entry.Sums.Uncover();
     // The scans the host may see next are the earlier ones: they keep their values.
     entry.Scans.KeepValues(std::move(entry.Samples));
     entry.Samples = std::move(converted.Samples);
     host.SetScanMax(ScanMaxFor(entry.Samples.size()));
     entry.Scans.Assign(std::move(converted.Scans));
+    entry.Sums = std::move(converted.Sums);
     entry.Baseline = converted.Minimum;
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
 }

@@ -34,8 +34,7 @@ MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got)
 
 void ScansChangedFrom(TGraphData& channel, std::size_t firstScan)
 {
-    (void)channel;
-    (void)firstScan;
+    channel.Sums.Update(channel.Samples, channel.Scans.size(), firstScan);
 }
 
 ConvertedChannel ConvertAhead(ChannelReader& reader)
@@ -45,6 +44,7 @@ ConvertedChannel ConvertAhead(ChannelReader& reader)
         return c;
     try {
         c.Scans.resize((reader.ConvertedCount() + kScanLength - 1) / kScanLength);
+        c.Sums.Reset(c.Scans.size());
     } catch (const std::bad_alloc&) {
         return c;
     }
@@ -56,9 +56,11 @@ ConvertedChannel ConvertAhead(ChannelReader& reader)
         const std::size_t got = std::min<std::size_t>(kScanLength, count - first);
         const MinMax bounds = FillScan(c.Scans[k], c.Samples.data() + first, got);
         FinishScan(c.Scans[k]);
+        c.Sums.Fill(k, c.Samples.data() + first, got);
         all.min = std::min(all.min, bounds.min);
         all.max = std::max(all.max, bounds.max);
     }
+    c.Sums.Cover(c.Scans.size());
     c.Minimum = all.min;
     c.Maximum = all.max;
     return c;

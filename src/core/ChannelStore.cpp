@@ -8,6 +8,7 @@ TGraphData::TGraphData(const TGraphData& other)
     : Baseline(other.Baseline)
     , Span(other.Span)
     , Samples(other.Samples)
+    , Sums(other.Sums)
     , FileName(other.FileName)
 {
     Scans.CopyFrom(other.Scans);
@@ -17,6 +18,7 @@ TGraphData::TGraphData(TGraphData&& other) noexcept
     : Baseline(other.Baseline)
     , Span(other.Span)
     , Samples(std::move(other.Samples))
+    , Sums(std::move(other.Sums))
     , FileName(std::move(other.FileName))
 {
     Scans.MoveFrom(other.Scans);
@@ -37,6 +39,7 @@ TGraphData& TGraphData::operator=(TGraphData&& other) noexcept
     Span = other.Span;
     Samples = std::move(other.Samples);
     Scans.MoveFrom(other.Scans);
+    Sums = std::move(other.Sums);
     FileName = std::move(other.FileName);
     return *this;
 }

@@ -67,6 +67,7 @@ public:
 
     TScanData operator[](std::size_t k) const noexcept;
     ScanRecord& Record(std::size_t k) noexcept { return records_[k]; }
+    const ScanRecord* Records() const noexcept { return records_.data(); }
 
     // The scans read from `values` (the channel's earlier samples) from now on.
     void KeepValues(BigVector<std::uint16_t>&& values) noexcept;
