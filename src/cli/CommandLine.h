@@ -17,18 +17,37 @@ struct UserAction {
     std::int32_t position = 0; // Scan: the requested selector position, not yet clamped
 };
 
+// Render: --span FROM-TO, scans FROM to TO, both included.
+struct SpanOption {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+// Render: --find CHANNEL:above|below:VALUE.
+struct FindOption {
+    bool anyChannel = true; // CHANNEL "any"
+    std::int32_t range = 0; // 'a' 0, 'b' 1, 'm' 2
+    std::int32_t channel = 0;
+    bool above = true;      // "above"; false: "below"
+    std::int32_t value = 0; // 0 to 65535
+};
+
 // The program whose command line is read; the options both take mean the same in both.
 enum class Program { Viewer, Render };
 
 struct CommandLine {
     std::vector<UserAction> actions;
-    std::optional<std::string> pngPath;      // Render: the last --png given
-    bool json = false;                       // Render
-    bool progress = false;                   // Render: loads over 0.4 s show progress
-    bool follow = false;                     // Viewer
-    std::int32_t stripHeight = 0;            // rows of every strip, 1 to 65535; 0: exact
-    std::optional<std::string> overviewPath; // Render: the last --overview given
-    std::int32_t overviewWidth = 1024;       // Render: pixels, 1 to kMaxOverviewWidth
+    std::optional<std::string> pngPath;       // Render: the last --png given
+    bool json = false;                        // Render
+    bool progress = false;                    // Render: loads over 0.4 s show progress
+    bool follow = false;                      // Viewer
+    std::int32_t stripHeight = 0;             // rows of every strip, 1 to 65535; 0: exact
+    std::optional<std::string> overviewPath;  // Render: the last --overview given
+    std::int32_t overviewWidth = 1024;        // Render: pixels, 1 to kMaxOverviewWidth
+    std::optional<SpanOption> span;           // Render: the last --span given
+    bool stats = false;                       // Render
+    std::optional<std::string> exportCsvPath; // Render: the last --export-csv given
+    std::optional<FindOption> find;           // Render: the last --find given
     bool help = false;
     bool version = false;
     // Viewer: the plain PATHs after the third, as given; no target is left for them.
@@ -46,9 +65,10 @@ public:
 // Reads argv[1..argc-1] as `program` takes them. Throws UsageError for an option the
 // program does not take, a missing or empty argument, a --scan value that is not a
 // decimal integer, a --strip-height other than 1..65535 or "exact", an --overview-width
-// outside 1..kMaxOverviewWidth. The last --strip-height
-// (and --overview-width) given counts, wherever it stands. The first --help (or --version)
-// ends the reading: it wins over what follows.
+// outside 1..kMaxOverviewWidth, a --span not FROM-TO with FROM <= TO, a --find not
+// CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any; VALUE 0..65535). The last
+// --strip-height (and --overview-width) given counts, wherever it stands. The first --help (or
+// --version) ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
 
 // The text printed by --help and after a usage error.
