@@ -102,8 +102,8 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                 FinishScan(entry.Scans.Record(k - 1));
                 entry.Sums.Cover(k);
             }
-            const MinMax bounds = FillScan(entry.Scans.Record(k), samples + first, got);
-            entry.Sums.Fill(k, samples + first, got);
+            const MinMax bounds =
+                FillScan(entry.Scans.Record(k), entry.Sums, k, samples + first, got);
             minimum = std::min<std::int32_t>(minimum, bounds.min);
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }

@@ -17,6 +17,14 @@ struct ScanSum {
 // The sum of `count` (at most kScanLength) samples and of their squares.
 ScanSum SumOfScan(const std::uint16_t* samples, std::size_t count) noexcept;
 
+// The same and the samples' bounds, in one pass (count > 0).
+struct ScanMeasure {
+    std::uint16_t min = 65535;
+    std::uint16_t max = 0;
+    ScanSum sum;
+};
+ScanMeasure MeasureScan(const std::uint16_t* samples, std::size_t count) noexcept;
+
 // Sigma v and Sigma v^2 of each scan of a channel, kept beside its scan records (12 bytes a
 // scan, 0.05 bytes a sample). Made where the records are made; they cover the first
 // Covered() scans, whose records are finished and whose sums are those of the channel's
@@ -31,6 +39,11 @@ public:
     void Reset(std::size_t scans);
     // Scan k (< the room made) from its `count` samples; covers nothing by itself.
     void Fill(std::size_t k, const std::uint16_t* samples, std::size_t count) noexcept;
+    void Set(std::size_t k, ScanSum sum) noexcept
+    {
+        sums_[k] = sum.sum;
+        squares_[k] = sum.squares;
+    }
     // The first `scans` scans are final.
     void Cover(std::size_t scans) noexcept { covered_ = scans; }
     // Covers nothing, until the channel's samples and records agree again.

@@ -187,3 +187,54 @@ TEST(SpanStatisticsTest, TextIsATabSeparatedTableWithAHeaderRow)
 
 } // namespace
 } // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+TEST(ScanSumsTest, SumOfAScanIsExactAtTheEndsOfTheRange)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> samples;
+    } cases[] = {
+        {"all 65535", std::vector<std::uint16_t>(256, 65535)},
+        {"all 0", std::vector<std::uint16_t>(256, 0)},
+        {"0 and 65535 in turn, 13 of them",
+         {0, 65535, 0, 65535, 0, 65535, 0, 65535, 0, 65535, 0, 65535, 0}},
+        {"32768 and 32767", std::vector<std::uint16_t>(255, 32768)},
+        {"none", {}},
+    };
+    for (const auto& c : cases) {
+        std::uint64_t sum = 0, squares = 0;
+        for (const std::uint16_t v : c.samples) {
+            sum += v;
+            squares += std::uint64_t{v} * v;
+        }
+        const ScanSum s = SumOfScan(c.samples.data(), c.samples.size());
+        EXPECT_EQ(s.sum, sum) << c.name;
+        EXPECT_EQ(s.squares, squares) << c.name;
+    }
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+TEST(ScanSumsTest, MeasureGivesTheBoundsOfEveryLength)
+{
+    for (std::size_t count = 1; count <= 256; count += 7) {
+        std::vector<std::uint16_t> v(count);
+        for (std::size_t i = 0; i < count; ++i)
+            v[i] = static_cast<std::uint16_t>((i * 40503u + count * 977u) % 65536u);
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        const ScanMeasure m = MeasureScan(v.data(), count);
+        EXPECT_EQ(m.min, *lo) << count;
+        EXPECT_EQ(m.max, *hi) << count;
+        EXPECT_EQ(m.sum.sum, SumOfScan(v.data(), count).sum) << count;
+    }
+}
+
+} // namespace
+} // namespace orvalis
