@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace orvalis {
@@ -38,8 +41,6 @@ const DigitTable& Digits()
     return table;
 }
 
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
 } // namespace
 
 std::string CsvField(std::string_view text)
@@ -70,15 +71,64 @@ CsvRows CsvRowsOf(const ChannelStore& store, ScanSpan span)
     return {span.first * kScanLength, end};
 }
 
+namespace {
+
+struct Column {
+    const std::uint16_t* samples;
+    std::size_t size;
+};
+
+// Rows [first, end) as text into out, which has room for them; returns the bytes written.
+std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
+                       char* out) noexcept
+{
+    const DigitTable& digits = Digits();
+    std::size_t shortest = columns.front().size;
+    for (const Column& c : columns)
+        shortest = std::min(shortest, c.size);
+    char* const start = out;
+    for (std::size_t i = first; i < end; ++i) {
+        if (i < shortest) {
+            for (const Column& c : columns) {
+                const auto& field = digits.text[c.samples[i]];
+                std::memcpy(out, field.data(), 8);
+                out += field[7];
+                *out++ = ',';
+            }
+        } else {
+            for (const Column& c : columns) {
+                if (i < c.size) {
+                    const auto& field = digits.text[c.samples[i]];
+                    std::memcpy(out, field.data(), 8);
+                    out += field[7];
+                }
+                *out++ = ',';
+            }
+        }
+        out[-1] = '\n';
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// Rows formatted a block at a time on other threads, written in order on this one.
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+
+struct Block {
+    std::vector<char> text;
+    std::size_t used = 0;
+};
+
+} // namespace
+
 void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, const CsvPulse& pulse)
 {
-    std::vector<const TGraphData*> channels;
+    std::vector<Column> columns;
     std::string header;
     for (const TGraphList& list : store.GraphData)
         for (const TGraphData& channel : list) {
-            header += channels.empty() ? "" : ",";
+            header += columns.empty() ? "" : ",";
             header += CsvField(channel.FileName);
-            channels.push_back(&channel);
+            columns.push_back({channel.Samples.data(), channel.Samples.size()});
         }
     header += '\n';
     sink(header.data(), header.size());
@@ -86,33 +136,46 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
     const CsvRows rows = CsvRowsOf(store, span);
     if (rows.end <= rows.first)
         return;
-    const DigitTable& digits = Digits();
-    // A row is at most 6 bytes a channel; a piece holds whole rows.
-    const std::size_t rowBytes = 6 * std::max<std::size_t>(channels.size(), 1);
-    std::vector<char> piece(std::max(kPieceBytes, 2 * rowBytes) + 8);
-    const std::size_t fill = piece.size() - rowBytes - 8;
-    char* out = piece.data();
-    for (std::size_t i = rows.first; i < rows.end; ++i) {
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            const BigVector<std::uint16_t>& samples = channels[c]->Samples;
-            if (i < samples.size()) {
-                const auto& field = digits.text[samples[i]];
-                std::memcpy(out, field.data(), 8);
-                out += field[7];
-            }
-            *out++ = ',';
+    // At most 6 bytes a field, and 2 more for the last field's 8-byte copy.
+    const std::size_t rowBytes = 6 * columns.size();
+    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
+    const std::size_t blockBytes = blockRows * rowBytes + 8;
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+
+    std::deque<std::future<Block>> ahead;
+    std::vector<std::vector<char>> spare;
+    std::size_t next = rows.first;
+    const auto startBlock = [&] {
+        const std::size_t first = next;
+        const std::size_t end = std::min(rows.end, first + blockRows);
+        next = end;
+        std::vector<char> text;
+        if (!spare.empty()) {
+            text = std::move(spare.back());
+            spare.pop_back();
         }
-        out[-1] = '\n';
-        if (static_cast<std::size_t>(out - piece.data()) >= fill) {
-            sink(piece.data(), static_cast<std::size_t>(out - piece.data()));
-            out = piece.data();
-            const double share = static_cast<double>(i + 1 - rows.first) /
-                                 static_cast<double>(rows.end - rows.first);
-            if (pulse && pulse(share))
-                throw ECsvCancelled();
-        }
+        text.resize(blockBytes);
+        ahead.push_back(std::async(
+            std::launch::async, [&columns, first, end, text = std::move(text)]() mutable {
+                Block block{std::move(text), 0};
+                block.used = FormatRows(columns, first, end, block.text.data());
+                return block;
+            }));
+    };
+    while (next < rows.end && ahead.size() < workers)
+        startBlock();
+    while (!ahead.empty()) {
+        Block block = ahead.front().get();
+        ahead.pop_front();
+        sink(block.text.data(), block.used);
+        spare.push_back(std::move(block.text));
+        const std::size_t done = next - ahead.size() * blockRows;
+        if (pulse && pulse(static_cast<double>(std::min(done, rows.end) - rows.first) /
+                           static_cast<double>(rows.end - rows.first)))
+            throw ECsvCancelled(); // the blocks under way are waited for as they go
+        if (next < rows.end)
+            startBlock();
     }
-    sink(piece.data(), static_cast<std::size_t>(out - piece.data()));
 }
 
 } // namespace orvalis
