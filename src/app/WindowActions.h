@@ -9,6 +9,7 @@
 #include "GraphLayout.h"
 #include "ScanSpan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,11 @@ public:
     // What "Go to scan" was given: a scan, or FROM-TO, a span whose first scan it is.
     struct ScanChoice {
         ScanChoice(std::int32_t s) : scan(s) {}
-        ScanChoice(ScanSpan s) : scan(static_cast<std::int32_t>(s.first)), span(s) {}
+        ScanChoice(ScanSpan s)
+            : scan(static_cast<std::int32_t>(std::min<std::size_t>(s.first, INT32_MAX)))
+            , span(s)
+        {
+        }
         std::int32_t scan;
         std::optional<ScanSpan> span;
     };
