@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "RenderMeasure.h"
 #include "RenderReport.h"
 #include "RenderSession.h"
 
@@ -92,19 +93,31 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
     }
 }
 
+// What --stats, --find and the like add to the state; none without them.
+struct Measured {
+    std::optional<std::vector<StatisticsRow>> statistics;
+    std::optional<QJsonValue> found;
+};
+
 void PrintState(const RenderSession& session, bool json, const std::optional<Overview>& overview,
-                const std::vector<RenderError>& errors)
+                const std::vector<RenderError>& errors, const Measured& measured)
 {
     if (json) {
         QJsonObject state = SessionToJson(session, errors);
         if (overview)
             state.insert("overview", OverviewToJson(*overview, session.Store()));
+        if (measured.statistics)
+            state.insert("statistics", StatisticsToJson(*measured.statistics));
+        if (measured.found)
+            state.insert("found", *measured.found);
         const QByteArray text = QJsonDocument(state).toJson();
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         return;
     }
     for (const QString& line : HeaderLines(session.Header()))
         std::printf("%s\n", line.toLocal8Bit().constData());
+    if (measured.statistics)
+        std::fputs(StatisticsText(*measured.statistics).c_str(), stdout);
 }
 
 } // namespace
@@ -146,12 +159,20 @@ int main(int argc, char** argv)
     session.SetStripHeight(StripHeight{options.stripHeight});
     RunActions(session, options.actions);
 
+    Measured measured;
+    if (options.find)
+        measured.found = FindAndMove(session, *options.find);
+    if (options.stats)
+        measured.statistics = SpanStatistics(session.Store(), SpanOf(options));
+    if (options.exportCsvPath)
+        ExportCsv(session, options, report);
+
     // A paint that failed would fail the same way on the picture: its error stands alone.
     if (PaintFinal(session, errors) && options.pngPath)
         SavePicture(session, *options.pngPath, report);
 
     const std::optional<Overview> overview = SaveOverview(session, options, report);
 
-    PrintState(session, options.json, overview, errors);
+    PrintState(session, options.json, overview, errors, measured);
     return errors.empty() ? kSuccess : kActionFailed;
 }

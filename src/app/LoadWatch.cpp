@@ -56,8 +56,17 @@ void LoadWatch::Begin()
     qApp->installEventFilter(this);
 }
 
+void LoadWatch::BeginTask(const QString& title, const QString& text)
+{
+    Begin();
+    title_ = title;
+    text_ = text;
+}
+
 void LoadWatch::End()
 {
+    title_.clear();
+    text_.clear();
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     if (dialog_) {
@@ -86,7 +95,7 @@ void LoadWatch::ShowProgress(const LoadProgress& progress)
 {
     if (!dialog_) {
         dialog_ = new QProgressDialog(&window_);
-        dialog_->setWindowTitle(QStringLiteral("Loading"));
+        dialog_->setWindowTitle(title_.isEmpty() ? QStringLiteral("Loading") : title_);
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setRange(0, kSteps);
         dialog_->setAutoClose(false);
@@ -95,6 +104,11 @@ void LoadWatch::ShowProgress(const LoadProgress& progress)
         dialog_->setMinimumWidth(360);
         connect(dialog_, &QProgressDialog::canceled, this, [this] { cancelAsked_ = true; });
         dialog_->show();
+    }
+    if (!text_.isEmpty()) {
+        dialog_->setLabelText(text_);
+        dialog_->setValue(int(progress.Share() * kSteps));
+        return;
     }
     const QString path = QFile::decodeName(
         QByteArray(progress.fileName.data(), qsizetype(progress.fileName.size())));

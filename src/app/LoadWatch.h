@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -25,6 +26,9 @@ public:
     ~LoadWatch() override;
 
     void Begin();
+    // Begin for other work than a load (an export): the progress window's title and
+    // text are these.
+    void BeginTask(const QString& title, const QString& text);
     // The loader's pulse; true once the user has asked to cancel.
     bool Pulse(const LoadProgress& progress);
     void End();
@@ -52,6 +56,8 @@ private:
     QPointer<QProgressDialog> dialog_;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point served_;
+    QString title_;
+    QString text_;
     bool running_ = false;
     bool cancelAsked_ = false;
 };

@@ -1,17 +1,21 @@
 #include "WindowActions.h"
 
 #include "CommandLine.h"
+#include "CsvExportRun.h"
 #include "DropPanels.h"
 #include "ErrorBox.h"
+#include "FindDialog.h"
 #include "GraphArea.h"
 #include "GraphPainter.h"
 #include "GraphPicture.h"
 #include "MainUnit.h"
 #include "OverviewWindow.h"
 #include "RangeFollower.h"
+#include "ScanMarks.h"
 #include "ScanPlayer.h"
 #include "ScanTrackBar.h"
 #include "SeriesNames.h"
+#include "StatisticsWindow.h"
 
 #include "Errors.h"
 
@@ -27,8 +31,11 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QToolTip>
 
@@ -52,20 +59,38 @@ QString DefaultSaveFile(QWidget* parent, const QString& caption, const QString& 
                                         QStringLiteral("PNG images (*.png)"));
 }
 
-std::optional<std::int32_t> DefaultScan(QWidget* parent, std::int32_t current, std::int32_t max)
+QString DefaultCsvFile(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath("samples.csv"),
+                                        QStringLiteral("CSV files (*.csv)"));
+}
+
+std::optional<WindowActions::ScanChoice> DefaultScan(QWidget* parent, std::int32_t current,
+                                                     std::int32_t max)
 {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Go to scan"));
-    dialog.setLabelText(QStringLiteral("Scan (0 to %1):").arg(max));
-    dialog.setInputMode(QInputDialog::IntInput);
-    dialog.setIntRange(0, max);
-    dialog.setIntValue(current);
-    // Typing replaces the preset scan.
-    if (auto* box = dialog.findChild<QSpinBox*>())
-        QMetaObject::invokeMethod(box, &QSpinBox::selectAll, Qt::QueuedConnection);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.intValue();
+    dialog.setLabelText(QStringLiteral("Scan (0 to %1), or span FROM-TO:").arg(max));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(QString::number(current));
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral(" *[0-9]{1,10} *(- *[0-9]{0,10} *)?")), edit));
+        // Typing replaces the preset scan.
+        QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+    }
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const std::string text = dialog.textValue().toStdString();
+        if (const std::optional<ScanSpan> span = ParseScanSpan(text))
+            return WindowActions::ScanChoice(*span);
+        bool number = false;
+        const qlonglong scan = dialog.textValue().trimmed().toLongLong(&number);
+        if (number)
+            return WindowActions::ScanChoice(
+                static_cast<std::int32_t>(std::clamp<qlonglong>(scan, 0, max)));
+    }
 }
 
 QString StripHeightText(std::int32_t rows)
@@ -84,6 +109,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
     ChooseOpenFile = DefaultOpenFile;
     ChooseSaveFile = DefaultSaveFile;
     ChooseScan = DefaultScan;
+    ChooseCsvFile = DefaultCsvFile;
     for (TDropPanel* target : window_.RangePanels()) {
         // Every drop, whatever its way in, tells the follower and the file dialog.
         auto& windowDrop = windowDrops_[target->Tag()];
@@ -122,6 +148,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
     goTo_ = AddAction(QStringLiteral("Go to scan..."), QKeySequence(Qt::CTRL | Qt::Key_G),
                       &WindowActions::GoToScan);
     AddPlayActions();
+    AddMeasureActions();
 
     window_.OnScanChanged = [this] { ScanChanged(); };
     window_.OnLoadStarting = [this] { player_->Pause(); };
@@ -134,6 +161,8 @@ WindowActions::~WindowActions()
     window_.OnLoadStarting = nullptr;
     window_.OnStoreChanged = nullptr;
     delete overview_;
+    delete statistics_;
+    delete find_;
     for (TDropPanel* target : window_.RangePanels())
         target->OnDropFiles = windowDrops_[target->Tag()];
 }
@@ -189,6 +218,125 @@ void WindowActions::AddPlayActions()
     connect(&slider, &QSlider::actionTriggered, player_.get(), &ScanPlayer::Pause);
 }
 
+void WindowActions::AddMeasureActions()
+{
+    marks_ = std::make_unique<ScanMarks>();
+    connect(marks_.get(), &ScanMarks::Changed, this, &WindowActions::MarksChanged);
+    // M is a letter the notes fields take as text: a key of the graph area only.
+    QWidget& area = *window_.DrawScroll();
+    const auto addToArea = [this, &area](const QString& text, const QKeySequence& keys,
+                                         void (WindowActions::*slot)()) {
+        auto* action = new QAction(text, this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        area.addAction(action);
+        return action;
+    };
+    markFirst_ = addToArea(QStringLiteral("Mark first scan"), QKeySequence(Qt::Key_M),
+                           &WindowActions::MarkFirst);
+    markLast_ = addToArea(QStringLiteral("Mark last scan"), QKeySequence(Qt::SHIFT | Qt::Key_M),
+                          &WindowActions::MarkLast);
+    clearMarks_ = AddAction(QStringLiteral("Clear marks"), {}, &WindowActions::ClearMarks);
+    statisticsAction_ = AddAction(QStringLiteral("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                                  &WindowActions::OpenStatistics);
+    exportCsv_ = AddAction(QStringLiteral("Export CSV..."), {}, &WindowActions::ExportCsv);
+    findAction_ = AddAction(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                            &WindowActions::OpenFind);
+    findNext_ =
+        AddAction(QStringLiteral("Find next"), QKeySequence(Qt::Key_F3), &WindowActions::FindNext);
+    findPrevious_ = AddAction(QStringLiteral("Find previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                              &WindowActions::FindPrevious);
+}
+
+void WindowActions::MarkFirst()
+{
+    marks_->SetFirst(window_.tbScanToGraph()->Position());
+}
+
+void WindowActions::MarkLast()
+{
+    marks_->SetLast(window_.tbScanToGraph()->Position());
+}
+
+void WindowActions::ClearMarks()
+{
+    marks_->Clear();
+}
+
+void WindowActions::MarksChanged()
+{
+    window_.tbScanToGraph()->setToolTip(marks_->Description());
+    if (statistics_)
+        statistics_->Show(marks_->SpanOrWhole());
+}
+
+void WindowActions::OpenStatistics()
+{
+    if (!statistics_)
+        statistics_ = new StatisticsWindow(store_, &window_);
+    statistics_->Show(marks_->SpanOrWhole());
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
+}
+
+void WindowActions::ExportCsv()
+{
+    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
+    const QString path = ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder);
+    if (!path.isEmpty())
+        RunCsvExport(window_, store_, marks_->SpanOrWhole(), path);
+}
+
+void WindowActions::OpenFind()
+{
+    if (!find_) {
+        find_ = new FindDialog(store_, &window_);
+        // The keys work in the dialog as in the window.
+        find_->addAction(findNext_);
+        find_->addAction(findPrevious_);
+        connect(find_->NextButton(), &QPushButton::clicked, this, &WindowActions::FindNext);
+        connect(find_->PreviousButton(), &QPushButton::clicked, this, &WindowActions::FindPrevious);
+    }
+    find_->show();
+    find_->raise();
+    find_->activateWindow();
+}
+
+void WindowActions::FindNext()
+{
+    FindFrom(true);
+}
+
+void WindowActions::FindPrevious()
+{
+    FindFrom(false);
+}
+
+void WindowActions::FindFrom(bool forward)
+{
+    if (!find_) {
+        OpenFind();
+        return;
+    }
+    ScanTrackBar& selector = *window_.tbScanToGraph();
+    const auto from = static_cast<std::size_t>(std::max(selector.Position(), 0));
+    // Only scans the slider can move to.
+    const std::optional<std::size_t> found =
+        selector.Max() < 0 ? std::nullopt
+        : forward
+            ? FindNextScan(store_, find_->Query(), from, static_cast<std::size_t>(selector.Max()))
+            : FindPreviousScan(store_, find_->Query(), from);
+    if (!found) {
+        find_->ShowStatus(QStringLiteral("Not found"));
+        find_->show();
+        return;
+    }
+    find_->ShowStatus({});
+    selector.SetPosition(static_cast<std::int32_t>(*found));
+}
+
 void WindowActions::ShowPlayState()
 {
     play_->setText(player_->Playing() ? QStringLiteral("Pause") : QStringLiteral("Play"));
@@ -206,6 +354,10 @@ void WindowActions::ScanChanged()
 
 void WindowActions::StoreChanged()
 {
+    if (statistics_)
+        statistics_->Show(marks_->SpanOrWhole());
+    if (find_)
+        find_->Reload();
     if (overview_) {
         overview_->Reload();
         overview_->ShowScan(window_.tbScanToGraph()->Position());
@@ -272,10 +424,15 @@ void WindowActions::ShowFollowing()
 void WindowActions::GoToScan()
 {
     ScanTrackBar& selector = *window_.tbScanToGraph();
-    const std::optional<std::int32_t> scan =
+    const std::optional<ScanChoice> choice =
         ChooseScan(&window_, selector.Position(), selector.Max());
-    if (scan)
-        selector.SetPosition(*scan);
+    if (!choice)
+        return;
+    if (choice->span)
+        marks_->SetSpan(
+            static_cast<std::int32_t>(std::min<std::size_t>(choice->span->first, INT32_MAX)),
+            static_cast<std::int32_t>(std::min<std::size_t>(choice->span->last, INT32_MAX)));
+    selector.SetPosition(choice->scan);
 }
 
 QAction* WindowActions::AddAction(const QString& text, const QKeySequence& keys,
@@ -436,6 +593,11 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
     strips->addAction(tallerStrips_);
     menu->addAction(overviewAction_);
     menu->addAction(goTo_);
+    menu->addAction(markFirst_);
+    menu->addAction(markLast_);
+    menu->addAction(clearMarks_);
+    menu->addAction(statisticsAction_);
+    menu->addAction(findAction_);
     menu->addAction(play_);
     menu->addAction(rate_);
     menu->addAction(faster_);
@@ -444,6 +606,7 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
     menu->addAction(save_);
     menu->addAction(copy_);
     menu->addAction(copyHeader_);
+    menu->addAction(exportCsv_);
     return menu;
 }
 

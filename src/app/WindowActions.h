@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include "GraphLayout.h"
+#include "ScanSpan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -25,8 +27,11 @@ namespace orvalis {
 struct ChannelStore;
 struct CommandLine;
 class OverviewWindow;
+class FindDialog;
 class RangeFollower;
+class ScanMarks;
 class ScanPlayer;
+class StatisticsWindow;
 class TDropPanel;
 class TMainForm;
 
@@ -41,6 +46,9 @@ class TMainForm;
 //   "Strip height", Ctrl+Minus / Ctrl+Plus / Ctrl+0: how tall strips are drawn
 //   F2: the "Overview" window                    Ctrl+G: "Go to scan"
 //   Space (graph area): play or pause            ] / [ (graph area): play faster / slower
+//   M / Shift+M (graph area): mark the span's first / last scan; "Clear marks"
+//   Ctrl+I: the "Statistics" window              "Export CSV...": the span as CSV
+//   Ctrl+F: "Find..."                            F3 / Shift+F3: find next / previous
 // window and store must outlive this object.
 class WindowActions : public QObject {
     Q_OBJECT
@@ -49,8 +57,20 @@ public:
     // Asks the user for a file; an empty result cancels. folder: where to start.
     using FileChooser =
         std::function<QString(QWidget* parent, const QString& caption, const QString& folder)>;
-    // Asks the user for a scan from 0 to max, `current` offered first; none cancels.
-    using ScanChooser = std::function<std::optional<std::int32_t>(
+    // What "Go to scan" was given: a scan, or FROM-TO, a span whose first scan it is.
+    struct ScanChoice {
+        ScanChoice(std::int32_t s) : scan(s) {}
+        ScanChoice(ScanSpan s)
+            : scan(static_cast<std::int32_t>(std::min<std::size_t>(s.first, INT32_MAX)))
+            , span(s)
+        {
+        }
+        std::int32_t scan;
+        std::optional<ScanSpan> span;
+    };
+    // Asks the user for a scan from 0 to max (or FROM-TO), `current` offered first; none
+    // cancels.
+    using ScanChooser = std::function<std::optional<ScanChoice>(
         QWidget* parent, std::int32_t current, std::int32_t max)>;
 
     // The heights the menu offers, Exact first; Ctrl+Minus and Ctrl+Plus step through
@@ -96,8 +116,28 @@ public:
     void OpenOverview();
     // The open "Overview" window; null before F2.
     OverviewWindow* Overview() const { return overview_; }
-    // Asks ChooseScan for a scan and moves the scan selector there as the slider does.
+    // Asks ChooseScan for a scan and moves the scan selector there as the slider does;
+    // FROM-TO also sets the marks to that span.
     void GoToScan();
+
+    // The span's marks, from the current scan.
+    void MarkFirst();
+    void MarkLast();
+    void ClearMarks();
+    ScanMarks& Marks() { return *marks_; }
+    // Opens the "Statistics" window of the span, or raises it; null before.
+    void OpenStatistics();
+    StatisticsWindow* Statistics() const { return statistics_; }
+    // Asks ChooseCsvFile for a name and writes the span (the whole log without marks)
+    // there as CSV.
+    void ExportCsv();
+    // Opens the "Find" dialog; null before.
+    void OpenFind();
+    FindDialog* Find() const { return find_; }
+    // The scan after (before) the current one that the dialog's question finds; "Not
+    // found" in the dialog when there is none. Without a question yet, opens the dialog.
+    void FindNext();
+    void FindPrevious();
 
     RangeFollower& Follower() { return *follower_; }
     ScanPlayer& Player() { return *player_; }
@@ -110,6 +150,7 @@ public:
     FileChooser ChooseOpenFile;
     FileChooser ChooseSaveFile;
     ScanChooser ChooseScan;
+    FileChooser ChooseCsvFile;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +163,9 @@ private:
     bool ShowReadout(QEvent* event);
     void AddStripHeightActions();
     void AddPlayActions();
+    void AddMeasureActions();
+    void MarksChanged();
+    void FindFrom(bool forward);
     void ShowPlayState();
     void ScanChanged();
     void StoreChanged();
@@ -147,7 +191,18 @@ private:
     QAction* shorterStrips_ = nullptr;
     QAction* tallerStrips_ = nullptr;
     std::unique_ptr<ScanPlayer> player_;
-    OverviewWindow* overview_ = nullptr; // a child of the window
+    std::unique_ptr<ScanMarks> marks_;
+    QAction* markFirst_ = nullptr;
+    QAction* markLast_ = nullptr;
+    QAction* clearMarks_ = nullptr;
+    QAction* statisticsAction_ = nullptr;
+    QAction* exportCsv_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* findNext_ = nullptr;
+    QAction* findPrevious_ = nullptr;
+    StatisticsWindow* statistics_ = nullptr; // a child of the window
+    FindDialog* find_ = nullptr;             // a child of the window
+    OverviewWindow* overview_ = nullptr;     // a child of the window
     QString lastFolder_;
     // The targets' drop handlers as the window set them, restored when this goes.
     std::array<std::function<void(TDropPanel*, const QStringList&)>, 3> windowDrops_;

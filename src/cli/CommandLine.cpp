@@ -96,6 +96,63 @@ std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
                      std::string(text) + "'");
 }
 
+// A decimal number without sign; nothing otherwise.
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+SpanOption ParseSpan(std::string_view text)
+{
+    const std::size_t dash = text.find('-');
+    if (dash != std::string_view::npos) {
+        const auto first = ParseUnsigned(text.substr(0, dash));
+        const auto last = ParseUnsigned(text.substr(dash + 1));
+        if (first && last && *first <= *last)
+            return {*first, *last};
+    }
+    throw UsageError("--span needs FROM-TO, two scan numbers with FROM <= TO, not '" +
+                     std::string(text) + "'");
+}
+
+FindOption ParseFind(std::string_view text)
+{
+    const auto fail = [text] {
+        return UsageError("--find needs CHANNEL:above:VALUE or CHANNEL:below:VALUE (CHANNEL "
+                          "a0, b3, m1 or any; VALUE 0 to 65535), not '" +
+                          std::string(text) + "'");
+    };
+    const std::size_t colon1 = text.find(':');
+    const std::size_t colon2 =
+        colon1 == std::string_view::npos ? colon1 : text.find(':', colon1 + 1);
+    if (colon2 == std::string_view::npos)
+        throw fail();
+    const std::string_view channel = text.substr(0, colon1);
+    const std::string_view condition = text.substr(colon1 + 1, colon2 - colon1 - 1);
+    const auto value = ParseUnsigned(text.substr(colon2 + 1));
+    FindOption find;
+    if (channel != "any") {
+        constexpr std::string_view kRanges = "abm";
+        const std::size_t range = channel.empty() ? kRanges.npos : kRanges.find(channel.front());
+        const auto number = channel.empty() ? std::nullopt : ParseUnsigned(channel.substr(1));
+        if (range == kRanges.npos || !number ||
+            *number > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+            throw fail();
+        find.anyChannel = false;
+        find.range = static_cast<std::int32_t>(range);
+        find.channel = static_cast<std::int32_t>(*number);
+    }
+    if ((condition != "above" && condition != "below") || !value || *value > 65535)
+        throw fail();
+    find.above = condition == "above";
+    find.value = static_cast<std::int32_t>(*value);
+    return find;
+}
+
 std::optional<std::int32_t> DropTarget(std::string_view option)
 {
     for (const auto& target : kDropTargets)
@@ -109,7 +166,8 @@ bool TakesValue(Program program, std::string_view arg)
     const bool render = program == Program::Render;
     return arg == "--scan" || arg == "--strip-height" ||
            (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
-                       arg == "--overview-height" || arg == "--overview-scans")) ||
+                       arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
+                       arg == "--export-csv" || arg == "--find")) ||
            DropTarget(arg).has_value();
 }
 
@@ -156,6 +214,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.json = true;
             continue;
         }
+        if (!viewer && arg == "--stats") {
+            line.stats = true;
+            continue;
+        }
         if (!viewer && arg == "--progress") {
             line.progress = true;
             continue;
@@ -173,6 +235,12 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.pngPath = value;
         else if (arg == "--overview")
             line.overviewPath = value;
+        else if (arg == "--span")
+            line.span = ParseSpan(value);
+        else if (arg == "--export-csv")
+            line.exportCsvPath = value;
+        else if (arg == "--find")
+            line.find = ParseFind(value);
         else if (arg == "--overview-width")
             line.overviewWidth = ParseOverviewWidth(value);
         else if (arg == "--overview-height")
@@ -234,6 +302,15 @@ const char* Usage(Program program)
            "                  bands of 16 rows with their names and scan axis)\n"
            "  --overview-scans FROM-TO\n"
            "                  draw scans FROM to TO (inclusive) instead of all of them\n"
+           "  --span FROM-TO  the scans --stats and --export-csv measure (default: all)\n"
+           "  --stats         print each channel's statistics of the span after the header\n"
+           "                  text (with --json: as \"statistics\")\n"
+           "  --export-csv FILE\n"
+           "                  save the span's samples as CSV, one column per channel\n"
+           "  --find CHANNEL:above|below:VALUE\n"
+           "                  move the scan to the next one after --scan where a sample of\n"
+           "                  CHANNEL (a0, b3, m1 or any) is above or below VALUE\n"
+           "                  (with --json: \"found\")\n"
            "  --json          print the state as one JSON document instead of the header text\n"
            "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
            "  -h, --help      print this text\n"

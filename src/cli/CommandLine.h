@@ -18,6 +18,21 @@ struct UserAction {
     std::int32_t position = 0; // Scan: the requested selector position, not yet clamped
 };
 
+// Render: --span FROM-TO, scans FROM to TO, both included.
+struct SpanOption {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+// Render: --find CHANNEL:above|below:VALUE.
+struct FindOption {
+    bool anyChannel = true; // CHANNEL "any"
+    std::int32_t range = 0; // 'a' 0, 'b' 1, 'm' 2
+    std::int32_t channel = 0;
+    bool above = true;      // "above"; false: "below"
+    std::int32_t value = 0; // 0 to 65535
+};
+
 // The program whose command line is read; the options both take mean the same in both.
 enum class Program { Viewer, Render };
 
@@ -33,6 +48,10 @@ struct CommandLine {
     std::int32_t overviewHeight = 0;         // Render: rows, 1 to kMaxOverviewHeight; 0: least
     // Render: the first and last scan the overview shows (inclusive); none: all of them.
     std::optional<std::pair<std::int64_t, std::int64_t>> overviewScans;
+    std::optional<SpanOption> span;           // Render: the last --span given
+    bool stats = false;                       // Render
+    std::optional<std::string> exportCsvPath; // Render: the last --export-csv given
+    std::optional<FindOption> find;           // Render: the last --find given
     bool help = false;
     bool version = false;
     // Viewer: the plain PATHs after the third, as given; no target is left for them.
@@ -52,9 +71,10 @@ public:
 // program does not take, a missing or empty argument, a --scan value that is not a
 // decimal integer, a --strip-height other than 1..65535 or "exact", an --overview-width
 // outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
-// --overview-scans other than FROM-TO with 0 <= FROM <= TO. The last --strip-height
-// (and --overview-width, --overview-height, --overview-scans) given counts, wherever it
-// stands. The first --help (or --version)
+// --overview-scans other than FROM-TO with 0 <= FROM <= TO, a --span not FROM-TO with
+// FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
+// VALUE 0..65535). The last --strip-height (and --overview-width, --overview-height,
+// --overview-scans) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
 

@@ -61,6 +61,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     list.resize(static_cast<std::size_t>(n) + 1);
 
     list[n].FileName = ExtractFileName(fileName);
+    list[n].Sums.Uncover();
 
     std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
     std::int32_t maximum = 0;
@@ -76,6 +77,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Levels.Clear();
     entry.Scans.resize((count + kScanLength - 1) / kScanLength);
     entry.Scans.FollowSamples();
+    entry.Sums.Reset(entry.Scans.size());
 
     // Scan by scan rather than line by line; the state at a bad line is the same:
     // earlier scans finished, the current one holding its running maximum, and a scan
@@ -90,9 +92,12 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
         const std::size_t wanted = std::min<std::size_t>(kScanLength, count - first);
         const std::size_t got = reader.ReadSamples(samples + first, wanted);
         if (got > 0) {
-            if (k > 0)
+            if (k > 0) {
                 FinishScan(entry.Scans.Record(k - 1));
-            const MinMax bounds = FillScan(entry.Scans.Record(k), samples + first, got);
+                entry.Sums.Cover(k);
+            }
+            const MinMax bounds =
+                FillScan(entry.Scans.Record(k), entry.Sums, k, samples + first, got);
             minimum = std::min<std::int32_t>(minimum, bounds.min);
             maximum = std::max<std::int32_t>(maximum, bounds.max);
         }
@@ -110,6 +115,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Span = static_cast<std::uint16_t>(maximum - minimum);
     FinishScan(entry.Scans.Record(entry.Scans.size() - 1));
     entry.Levels.RefreshFrom(entry.Scans, 0);
+    entry.Sums.Cover(entry.Scans.size());
 }
 
 // Channel n as LoadChannel leaves it, from arrays converted ahead: the host sees the
@@ -123,6 +129,7 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     list.resize(static_cast<std::size_t>(n) + 1);
     TGraphData& entry = list[n];
     entry.FileName = ExtractFileName(fileName);
+    entry.Sums.Uncover();
     // The scans the host may see next are the earlier ones: they keep their values.
     entry.Scans.KeepValues(std::move(entry.Samples));
     entry.Samples = std::move(converted.Samples);
@@ -130,6 +137,7 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Levels.Clear();
     entry.Scans.Assign(std::move(converted.Scans));
     entry.Levels.RefreshFrom(entry.Scans, 0);
+    entry.Sums = std::move(converted.Sums);
     entry.Baseline = converted.Minimum;
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
 }

@@ -64,6 +64,7 @@ public:
 struct ConvertedChannel {
     BigVector<std::uint16_t> Samples; // empty: nothing converted ahead
     BigVector<ScanRecord> Scans;
+    ScanSums Sums;
     std::uint16_t Minimum = 0;
     std::uint16_t Maximum = 0;
 };

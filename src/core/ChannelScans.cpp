@@ -32,9 +32,20 @@ MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got)
     return bounds;
 }
 
+MinMax FillScan(ScanRecord& scan, ScanSums& sums, std::size_t k, const std::uint16_t* samples,
+                std::size_t got) noexcept
+{
+    const ScanMeasure m = MeasureScan(samples, got);
+    scan.Baseline = m.min;
+    scan.DataSpan = m.max;
+    sums.Set(k, m.sum);
+    return {m.min, m.max};
+}
+
 void ScansChangedFrom(TGraphData& channel, std::size_t firstScan)
 {
     channel.Levels.RefreshFrom(channel.Scans, firstScan);
+    channel.Sums.Update(channel.Samples, channel.Scans.size(), firstScan);
 }
 
 ConvertedChannel ConvertAhead(ChannelReader& reader)
@@ -44,6 +55,7 @@ ConvertedChannel ConvertAhead(ChannelReader& reader)
         return c;
     try {
         c.Scans.resize((reader.ConvertedCount() + kScanLength - 1) / kScanLength);
+        c.Sums.Reset(c.Scans.size());
     } catch (const std::bad_alloc&) {
         return c;
     }
@@ -53,11 +65,12 @@ ConvertedChannel ConvertAhead(ChannelReader& reader)
     for (std::size_t k = 0; k < c.Scans.size(); ++k) {
         const std::size_t first = k * kScanLength;
         const std::size_t got = std::min<std::size_t>(kScanLength, count - first);
-        const MinMax bounds = FillScan(c.Scans[k], c.Samples.data() + first, got);
+        const MinMax bounds = FillScan(c.Scans[k], c.Sums, k, c.Samples.data() + first, got);
         FinishScan(c.Scans[k]);
         all.min = std::min(all.min, bounds.min);
         all.max = std::max(all.max, bounds.max);
     }
+    c.Sums.Cover(c.Scans.size());
     c.Minimum = all.min;
     c.Maximum = all.max;
     return c;

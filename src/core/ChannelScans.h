@@ -22,6 +22,10 @@ void FinishScan(ScanRecord& scan) noexcept;
 // FinishScan.
 MinMax FillScan(ScanRecord& scan, const std::uint16_t* samples, std::size_t got) noexcept;
 
+// FillScan, with the scan's sums into sums at k, in one pass over the samples.
+MinMax FillScan(ScanRecord& scan, ScanSums& sums, std::size_t k, const std::uint16_t* samples,
+                std::size_t got) noexcept;
+
 // Called once a channel's Samples, its scan records from firstScan to the end, and its
 // Baseline and Span are up to date again after its samples changed from sample
 // 256 * firstScan on (a followed file grew): what is kept beside the scan records is

@@ -8,6 +8,7 @@ TGraphData::TGraphData(const TGraphData& other)
     : Baseline(other.Baseline)
     , Span(other.Span)
     , Samples(other.Samples)
+    , Sums(other.Sums)
     , FileName(other.FileName)
     , Levels(other.Levels)
 {
@@ -18,6 +19,7 @@ TGraphData::TGraphData(TGraphData&& other) noexcept
     : Baseline(other.Baseline)
     , Span(other.Span)
     , Samples(std::move(other.Samples))
+    , Sums(std::move(other.Sums))
     , FileName(std::move(other.FileName))
     , Levels(std::move(other.Levels))
 {
@@ -39,6 +41,7 @@ TGraphData& TGraphData::operator=(TGraphData&& other) noexcept
     Span = other.Span;
     Samples = std::move(other.Samples);
     Scans.MoveFrom(other.Scans);
+    Sums = std::move(other.Sums);
     FileName = std::move(other.FileName);
     Levels = std::move(other.Levels);
     return *this;

@@ -2,6 +2,7 @@
 
 #include "ScanLevels.h"
 #include "ScanList.h"
+#include "ScanSums.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@ struct TGraphData {
     std::uint16_t Span = 0;           // largest minus smallest
     BigVector<std::uint16_t> Samples; // every sample, in line order
     ScanList Scans{Samples};          // one per started block of 256 samples
+    ScanSums Sums;                    // beside Scans: each scan's sum and sum of squares
     std::string FileName;             // name with extension, without folder
     ScanLevels Levels;                // min/max pyramid over the first Levels.Covered() scans
 

@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
-#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -237,7 +237,8 @@ TEST_F(LongLogActionsTest, GoToScanDialogTakesTypedDigitsOverThePreset)
             QWidget* dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
             title = dialog->windowTitle();
-            QSpinBox* box = dialog->findChild<QSpinBox*>();
+            QLineEdit* box = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(box, nullptr);
             QTest::qWait(10); // the preset's selection is queued
             for (int key : c.keys)
                 QTest::keyClick(box, Qt::Key(key));

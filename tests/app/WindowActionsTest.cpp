@@ -437,9 +437,11 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
             texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
     EXPECT_EQ(texts,
               (QStringList{"Follow changes\t", "Reload\tF5", "Strip height\t", "Overview\tF2",
-                           "Go to scan...\tCtrl+G", "Play\tSpace", "Rate: 10 scans a second\t",
-                           "Faster\t]", "Slower\t[", "Save picture...\tCtrl+S",
-                           "Copy picture\tCtrl+C", "Copy header text\tCtrl+Shift+C"}));
+                           "Go to scan...\tCtrl+G", "Mark first scan\tM", "Mark last scan\tShift+M",
+                           "Clear marks\t", "Statistics\tCtrl+I", "Find...\tCtrl+F", "Play\tSpace",
+                           "Rate: 10 scans a second\t", "Faster\t]", "Slower\t[",
+                           "Save picture...\tCtrl+S", "Copy picture\tCtrl+C",
+                           "Copy header text\tCtrl+Shift+C", "Export CSV...\t"}));
     QAction* follow = menu->actions().first();
     EXPECT_TRUE(follow->isCheckable());
     EXPECT_FALSE(actions.Follower().IsOn());

@@ -239,9 +239,9 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
                                "--version", "--strip-height"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option :
-         {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help", "--version",
-          "--strip-height", "--overview", "--overview-width"})
+    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json",
+                               "--help", "--version", "--strip-height", "--overview",
+                               "--overview-width", "--span", "--stats", "--export-csv", "--find"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }
@@ -258,6 +258,66 @@ TEST(CommandLineTest, DroppedPathsAreFull)
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(AsDroppedPath("run0.txt"), cwd + "/run0.txt");
     EXPECT_EQ(AsDroppedPath("/data/run0.txt"), "/data/run0.txt");
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
+{
+    const char* argv[] = {"orvalis-render", "--span",       "3-9",     "--stats", "--find",
+                          "b12:below:7",    "--export-csv", "out.csv", "--span",  "12000-13000"};
+    const CommandLine line = ParseCommandLine(Program::Render, int(std::size(argv)), argv);
+    ASSERT_TRUE(line.span);
+    EXPECT_EQ(line.span->first, 12000u) << "the last --span counts";
+    EXPECT_EQ(line.span->last, 13000u);
+    EXPECT_TRUE(line.stats);
+    EXPECT_EQ(line.exportCsvPath, "out.csv");
+    ASSERT_TRUE(line.find);
+    EXPECT_FALSE(line.find->anyChannel);
+    EXPECT_EQ(line.find->range, 1);
+    EXPECT_EQ(line.find->channel, 12);
+    EXPECT_FALSE(line.find->above);
+    EXPECT_EQ(line.find->value, 7);
+
+    const char* any[] = {"orvalis-render", "--find", "any:above:65535"};
+    const CommandLine anyLine = ParseCommandLine(Program::Render, 3, any);
+    EXPECT_TRUE(anyLine.find->anyChannel);
+    EXPECT_TRUE(anyLine.find->above);
+    EXPECT_EQ(anyLine.find->value, 65535);
+
+    const std::string findUsage = "--find needs CHANNEL:above:VALUE or CHANNEL:below:VALUE "
+                                  "(CHANNEL a0, b3, m1 or any; VALUE 0 to 65535), not '";
+    const struct {
+        std::vector<const char*> args;
+        std::string message;
+    } errors[] = {
+        {{"--span", "9-3"}, "--span needs FROM-TO, two scan numbers with FROM <= TO, not '9-3'"},
+        {{"--span", "7"}, "--span needs FROM-TO, two scan numbers with FROM <= TO, not '7'"},
+        {{"--span", "-3"}, "--span needs FROM-TO, two scan numbers with FROM <= TO, not '-3'"},
+        {{"--find", "a0:above:65536"}, findUsage + "a0:above:65536'"},
+        {{"--find", "c0:above:1"}, findUsage + "c0:above:1'"},
+        {{"--find", "a:above:1"}, findUsage + "a:above:1'"},
+        {{"--find", "a1:over:1"}, findUsage + "a1:over:1'"},
+        {{"--find", "a1:above"}, findUsage + "a1:above'"},
+        {{"--export-csv"}, "--export-csv needs a value"},
+    };
+    for (const auto& e : errors) {
+        std::vector<const char*> args{"orvalis-render"};
+        args.insert(args.end(), e.args.begin(), e.args.end());
+        try {
+            ParseCommandLine(Program::Render, int(args.size()), args.data());
+            ADD_FAILURE() << e.message << ": no usage error";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), e.message);
+        }
+        args[0] = "orvalis";
+        EXPECT_THROW(ParseCommandLine(Program::Viewer, int(args.size()), args.data()), UsageError)
+            << "the viewer takes none of them";
+    }
 }
 
 } // namespace

@@ -1,0 +1,208 @@
+// Statistics, find and CSV export over a long log, against what they are measured by:
+// reading every sample once, loading the same log, and making the scan records alone.
+#include "ChannelLoader.h"
+#include "ChannelScans.h"
+#include "CsvFile.h"
+#include "GeneratedSeries.h"
+#include "RatioReport.h"
+#include "ScanFind.h"
+#include "SpanStatistics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace orvalis {
+namespace {
+
+// ORVALIS_BENCH_QUICK=1 (the tests' run): the same cases on tiny data.
+bool Quick()
+{
+    const char* quick = std::getenv("ORVALIS_BENCH_QUICK");
+    return quick && *quick && std::string(quick) != "0";
+}
+
+int Channels()
+{
+    return 8;
+}
+
+int SamplesPerChannel()
+{
+    return Quick() ? 20'000 : 10'000'000;
+}
+
+// The 8 x 10 M series as text files, and the store they load into.
+struct LoadedLog {
+    bench::GeneratedSeries series{Channels(), SamplesPerChannel()};
+    ChannelStore store;
+
+    LoadedLog() { Load(store); }
+    void Load(ChannelStore& into) const
+    {
+        struct Host : LoaderHost {
+            void SetScanMax(std::int32_t) override {}
+            void RequestRepaint() override {}
+            void SetGraphHeight(std::int32_t) override {}
+        } host;
+        LoadChannelSet(into, host, 0, {series.File(0)});
+    }
+};
+
+const LoadedLog& Log()
+{
+    static const auto log = std::make_unique<LoadedLog>();
+    return *log;
+}
+
+void BM_SummaryWholeLog(benchmark::State& state)
+{
+    const ChannelStore& store = Log().store;
+    std::size_t samples = 0;
+    std::size_t sumBytes = 0;
+    for (const TGraphData& channel : store.GraphData[0]) {
+        samples += channel.Samples.size();
+        sumBytes += channel.Sums.Bytes();
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpanStatistics(store, {}));
+    state.counters["sumBytesPerSample"] = double(sumBytes) / double(samples);
+    state.counters["samples"] = double(samples);
+}
+BENCHMARK(BM_SummaryWholeLog)->Unit(benchmark::kMillisecond);
+
+// A span of 1,001 scans in the middle, the "Done when" one.
+void BM_SummarySpan(benchmark::State& state)
+{
+    const ScanSpan span = Quick() ? ScanSpan{12, 30} : ScanSpan{12'000, 13'000};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpanStatistics(Log().store, span));
+}
+BENCHMARK(BM_SummarySpan)->Unit(benchmark::kMillisecond);
+
+// The baseline: every sample of the log read once for its sum and sum of squares.
+void BM_ReadAllSamples(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::uint64_t total = 0;
+        for (const TGraphData& channel : Log().store.GraphData[0]) {
+            const std::size_t n = channel.Samples.size();
+            for (std::size_t first = 0; first < n; first += kScanLength) {
+                const ScanSum s = SumOfScan(channel.Samples.data() + first,
+                                            std::min<std::size_t>(kScanLength, n - first));
+                total += s.sum + s.squares;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ReadAllSamples)->Unit(benchmark::kMillisecond);
+
+// The load of the same log, page cache warm: the export's measure.
+void BM_LoadSeries(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ChannelStore store;
+        Log().Load(store);
+        benchmark::DoNotOptimize(store.MaxSpan);
+    }
+}
+BENCHMARK(BM_LoadSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportCsv(benchmark::State& state)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("orvalis-bench-" + std::to_string(::getpid()) + ".csv"))
+                                 .string();
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        SaveCsv(Log().store, {}, path);
+        state.PauseTiming();
+        bytes = std::filesystem::file_size(path);
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scan records of 10 M samples as the loader makes them, without and with the sums:
+// the load's added work.
+void ScanRecordsOf(benchmark::State& state, bool sums)
+{
+    const TGraphData& source = Log().store.GraphData[0][0];
+    const std::size_t n = source.Samples.size();
+    const std::size_t scans = (n + kScanLength - 1) / kScanLength;
+    BigVector<ScanRecord> records(scans);
+    ScanSums made;
+    made.Reset(scans);
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < scans; ++k) {
+            const std::size_t first = k * kScanLength;
+            const std::size_t got = std::min<std::size_t>(kScanLength, n - first);
+            if (sums)
+                FillScan(records[k], made, k, source.Samples.data() + first, got);
+            else
+                FillScan(records[k], source.Samples.data() + first, got);
+            FinishScan(records[k]);
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::DoNotOptimize(made.At(scans - 1));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+void BM_ScanRecords(benchmark::State& state)
+{
+    ScanRecordsOf(state, false);
+}
+void BM_ScanRecordsAndSums(benchmark::State& state)
+{
+    ScanRecordsOf(state, true);
+}
+BENCHMARK(BM_ScanRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanRecordsAndSums)->Unit(benchmark::kMillisecond);
+
+// Find over 40 M scan records (4 channels of 10 M scans), the only match in the last
+// scan of the last channel, "any channel": every record is read.
+void BM_FindOver40MScans(benchmark::State& state)
+{
+    static const ChannelStore store = [] {
+        ChannelStore made;
+        const std::size_t scans = Quick() ? 100'000 : 10'000'000;
+        for (int c = 0; c < 4; ++c) {
+            TGraphData channel;
+            channel.Scans.resize(scans);
+            for (std::size_t k = 0; k < scans; ++k)
+                channel.Scans.Record(k) = ScanRecord{static_cast<std::uint16_t>(1000 + k % 7), 500};
+            if (c == 3)
+                channel.Scans.Record(scans - 1).DataSpan = 9000;
+            made.GraphData[std::size_t(c) % kRangeCount].push_back(std::move(channel));
+        }
+        return made;
+    }();
+    const FindQuery query{true, 0, 0, FindQuery::Condition::Above, 5000};
+    std::size_t scans = 0;
+    for (const TGraphList& list : store.GraphData)
+        for (const TGraphData& channel : list)
+            scans += channel.Scans.size();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindNextScan(store, query, 0, scans));
+    state.counters["scans"] = double(scans);
+}
+BENCHMARK(BM_FindOver40MScans)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace orvalis
+
+int main(int argc, char** argv)
+{
+    return orvalis::bench::RunWithRatios(argc, argv,
+                                         {{"BM_SummaryWholeLog", "BM_ReadAllSamples"},
+                                          {"BM_ExportCsv/real_time", "BM_LoadSeries/real_time"},
+                                          {"BM_ScanRecordsAndSums", "BM_ScanRecords"}});
+}

@@ -1,0 +1,181 @@
+#include "CsvExport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace orvalis {
+
+namespace {
+
+// Every value's digits, so that a field is one copy of 8 bytes: its digits, then the
+// length in the last byte.
+struct DigitTable {
+    std::array<std::array<char, 8>, 65536> text{};
+
+    DigitTable()
+    {
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            char digits[8];
+            int length = 0;
+            std::uint32_t rest = v;
+            do {
+                digits[length++] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            for (int i = 0; i < length; ++i)
+                text[v][static_cast<std::size_t>(i)] = digits[length - 1 - i];
+            text[v][7] = static_cast<char>(length);
+        }
+    }
+};
+
+const DigitTable& Digits()
+{
+    static const DigitTable table;
+    return table;
+}
+
+} // namespace
+
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+CsvRows CsvRowsOf(const ChannelStore& store, ScanSpan span)
+{
+    std::size_t longest = 0;
+    for (const TGraphList& list : store.GraphData)
+        for (const TGraphData& channel : list)
+            longest = std::max(longest, channel.Samples.size());
+    constexpr std::size_t kMaxScan = std::numeric_limits<std::size_t>::max() / kScanLength - 1;
+    if (span.first > kMaxScan || span.first * kScanLength >= longest)
+        return {};
+    const std::size_t end =
+        span.last >= kMaxScan ? longest : std::min(longest, (span.last + 1) * kScanLength);
+    return {span.first * kScanLength, end};
+}
+
+namespace {
+
+struct Column {
+    const std::uint16_t* samples;
+    std::size_t size;
+};
+
+// Rows [first, end) as text into out, which has room for them; returns the bytes written.
+std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
+                       char* out) noexcept
+{
+    const DigitTable& digits = Digits();
+    std::size_t shortest = columns.front().size;
+    for (const Column& c : columns)
+        shortest = std::min(shortest, c.size);
+    char* const start = out;
+    for (std::size_t i = first; i < end; ++i) {
+        if (i < shortest) {
+            for (const Column& c : columns) {
+                const auto& field = digits.text[c.samples[i]];
+                std::memcpy(out, field.data(), 8);
+                out += field[7];
+                *out++ = ',';
+            }
+        } else {
+            for (const Column& c : columns) {
+                if (i < c.size) {
+                    const auto& field = digits.text[c.samples[i]];
+                    std::memcpy(out, field.data(), 8);
+                    out += field[7];
+                }
+                *out++ = ',';
+            }
+        }
+        out[-1] = '\n';
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// Rows formatted a block at a time on other threads, written in order on this one.
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+
+struct Block {
+    std::vector<char> text;
+    std::size_t used = 0;
+};
+
+} // namespace
+
+void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, const CsvPulse& pulse)
+{
+    std::vector<Column> columns;
+    std::string header;
+    for (const TGraphList& list : store.GraphData)
+        for (const TGraphData& channel : list) {
+            header += columns.empty() ? "" : ",";
+            header += CsvField(channel.FileName);
+            columns.push_back({channel.Samples.data(), channel.Samples.size()});
+        }
+    header += '\n';
+    sink(header.data(), header.size());
+
+    const CsvRows rows = CsvRowsOf(store, span);
+    if (rows.end <= rows.first)
+        return;
+    // At most 6 bytes a field, and 2 more for the last field's 8-byte copy.
+    const std::size_t rowBytes = 6 * columns.size();
+    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
+    const std::size_t blockBytes = blockRows * rowBytes + 8;
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+
+    std::deque<std::future<Block>> ahead;
+    std::vector<std::vector<char>> spare;
+    std::size_t next = rows.first;
+    const auto startBlock = [&] {
+        const std::size_t first = next;
+        const std::size_t end = std::min(rows.end, first + blockRows);
+        next = end;
+        std::vector<char> text;
+        if (!spare.empty()) {
+            text = std::move(spare.back());
+            spare.pop_back();
+        }
+        text.resize(blockBytes);
+        ahead.push_back(std::async(
+            std::launch::async, [&columns, first, end, text = std::move(text)]() mutable {
+                Block block{std::move(text), 0};
+                block.used = FormatRows(columns, first, end, block.text.data());
+                return block;
+            }));
+    };
+    while (next < rows.end && ahead.size() < workers)
+        startBlock();
+    while (!ahead.empty()) {
+        Block block = ahead.front().get();
+        ahead.pop_front();
+        sink(block.text.data(), block.used);
+        spare.push_back(std::move(block.text));
+        const std::size_t done = next - ahead.size() * blockRows;
+        if (pulse && pulse(static_cast<double>(std::min(done, rows.end) - rows.first) /
+                           static_cast<double>(rows.end - rows.first)))
+            throw ECsvCancelled(); // the blocks under way are waited for as they go
+        if (next < rows.end)
+            startBlock();
+    }
+}
+
+} // namespace orvalis

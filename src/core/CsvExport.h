@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ChannelStore.h"
+#include "ScanSpan.h"
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvalis {
+
+// Takes the CSV text in pieces, in order.
+using CsvSink = std::function<void(const char* data, std::size_t size)>;
+// Called between pieces with the share of the rows written (0 to 1); true cancels.
+using CsvPulse = std::function<bool(double share)>;
+
+// The user cancelled an export: nothing is to be reported.
+class ECsvCancelled : public std::runtime_error {
+public:
+    ECsvCancelled() : std::runtime_error("Export cancelled") {}
+};
+
+// A CSV field: as it is, or in double quotes with its quotes doubled (RFC 4180) when it
+// holds a comma, a quote or a line break.
+std::string CsvField(std::string_view text);
+
+// The rows of the samples that `span` covers, first sample index to last, over every
+// channel of the store: a header row of the channels' file names (range A's, B's, then
+// Mixed Range's), then one row per sample index, each channel's value or an empty field
+// where it has no sample; "\n" ends every row. Throws ECsvCancelled when pulse asks to.
+void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink,
+              const CsvPulse& pulse = {});
+
+// The sample indices [first, end) that WriteCsv writes rows for.
+struct CsvRows {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+CsvRows CsvRowsOf(const ChannelStore& store, ScanSpan span);
+
+} // namespace orvalis

@@ -1,0 +1,118 @@
+#include "ScanFind.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace orvalis {
+
+namespace {
+
+// Records are tested a block at a time without a branch, so the compiler can use vector
+// compares; only a block that holds a match is looked at one record at a time.
+constexpr std::size_t kBlock = 64;
+
+template <class Meets>
+std::optional<std::size_t> Forward(const ScanRecord* records, std::size_t begin, std::size_t end,
+                                   Meets meets)
+{
+    std::size_t k = begin;
+    while (k < end) {
+        const std::size_t stop = std::min(end, k + kBlock);
+        bool any = false;
+        for (std::size_t j = k; j < stop; ++j)
+            any |= meets(records[j]);
+        if (any)
+            for (std::size_t j = k; j < stop; ++j)
+                if (meets(records[j]))
+                    return j;
+        k = stop;
+    }
+    return std::nullopt;
+}
+
+template <class Meets>
+std::optional<std::size_t> Backward(const ScanRecord* records, std::size_t end, Meets meets)
+{
+    std::size_t k = end;
+    while (k > 0) {
+        const std::size_t start = k > kBlock ? k - kBlock : 0;
+        bool any = false;
+        for (std::size_t j = start; j < k; ++j)
+            any |= meets(records[j]);
+        if (any)
+            for (std::size_t j = k; j-- > start;)
+                if (meets(records[j]))
+                    return j;
+        k = start;
+    }
+    return std::nullopt;
+}
+
+// The channels the query names: one, or every channel of the store.
+std::vector<const TGraphData*> Channels(const ChannelStore& store, const FindQuery& query)
+{
+    std::vector<const TGraphData*> channels;
+    if (query.anyChannel) {
+        for (const TGraphList& list : store.GraphData)
+            for (const TGraphData& channel : list)
+                channels.push_back(&channel);
+    } else if (query.range >= 0 && query.range < kRangeCount) {
+        const TGraphList& list = store.GraphData[static_cast<std::size_t>(query.range)];
+        if (query.channel < list.size())
+            channels.push_back(&list[query.channel]);
+    }
+    return channels;
+}
+
+template <class Search>
+std::optional<std::size_t> Dispatch(const FindQuery& query, Search search)
+{
+    const std::int32_t x = query.value;
+    if (query.condition == FindQuery::Condition::Above)
+        return search([x](const ScanRecord& r) {
+            return std::int32_t{r.Baseline} + std::int32_t{r.DataSpan} > x;
+        });
+    return search([x](const ScanRecord& r) { return std::int32_t{r.Baseline} < x; });
+}
+
+} // namespace
+
+std::optional<std::size_t> FindNextScan(const ChannelStore& store, const FindQuery& query,
+                                        std::size_t from, std::size_t last)
+{
+    std::optional<std::size_t> found;
+    if (from >= last)
+        return found;
+    for (const TGraphData* channel : Channels(store, query)) {
+        // Scans past one found already cannot come first.
+        const std::size_t end = std::min(channel->Scans.size(), (found ? *found : last) + 1);
+        if (from + 1 >= end)
+            continue;
+        const std::optional<std::size_t> k = Dispatch(query, [&](auto meets) {
+            return Forward(channel->Scans.Records(), from + 1, end, meets);
+        });
+        if (k)
+            found = k;
+    }
+    return found;
+}
+
+std::optional<std::size_t> FindPreviousScan(const ChannelStore& store, const FindQuery& query,
+                                            std::size_t from)
+{
+    std::optional<std::size_t> found;
+    for (const TGraphData* channel : Channels(store, query)) {
+        const std::size_t end = std::min(channel->Scans.size(), from);
+        const std::size_t begin = found ? *found + 1 : 0;
+        if (end <= begin)
+            continue;
+        const std::optional<std::size_t> k = Dispatch(query, [&](auto meets) {
+            return Backward(channel->Scans.Records() + begin, end - begin, meets);
+        });
+        if (k)
+            found = begin + *k;
+    }
+    return found;
+}
+
+} // namespace orvalis

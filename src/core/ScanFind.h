@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ChannelStore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace orvalis {
+
+// What Find looks for: a scan of one channel (or of any) holding a sample above or
+// below a value.
+struct FindQuery {
+    enum class Condition { Above, Below };
+    bool anyChannel = true;
+    std::int32_t range = 0;  // without anyChannel: 0 "Range A", 1 "Range B", 2 "Mixed Range"
+    std::size_t channel = 0; // its channel number
+    Condition condition = Condition::Above;
+    std::int32_t value = 0;
+};
+
+// The first scan after `from` and at most `last` where the query is met, from the scan
+// records alone: a scan holds a sample above X exactly when Baseline + DataSpan > X, and
+// one below X when Baseline < X. A query naming a channel the store lacks finds none.
+std::optional<std::size_t> FindNextScan(const ChannelStore& store, const FindQuery& query,
+                                        std::size_t from, std::size_t last);
+// The last scan before `from` where it is met.
+std::optional<std::size_t> FindPreviousScan(const ChannelStore& store, const FindQuery& query,
+                                            std::size_t from);
+
+} // namespace orvalis

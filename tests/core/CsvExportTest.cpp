@@ -1,0 +1,122 @@
+#include "CsvExport.h"
+#include "TestChannels.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orvalis {
+namespace {
+
+std::string Csv(const ChannelStore& store, ScanSpan span, std::size_t* pieces = nullptr)
+{
+    std::string text;
+    WriteCsv(store, span, [&](const char* data, std::size_t size) {
+        text.append(data, size);
+        if (pieces)
+            ++*pieces;
+    });
+    return text;
+}
+
+// RFC 4180 fields of one line.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(CsvExportTest, ReadBackItEqualsTheSamplesOfTheSpan)
+{
+    ChannelStore store;
+    const std::vector<std::uint16_t> a = test::Wave(900'000, 65535, 0); // several pieces
+    std::vector<std::uint16_t> b = test::Wave(3 * 256 + 5, 50);
+    b[0] = 0;
+    b[1] = 65535;
+    store.GraphData[0].push_back(test::Channel("a0.txt", a));
+    store.GraphData[2].push_back(test::Channel("m0.txt", b));
+    const struct {
+        ScanSpan span;
+        std::size_t first, end;
+    } cases[] = {
+        {{}, 0, a.size()},
+        {{2, 3}, 512, 1024},
+        {{3515, 4000}, 3515 * 256, a.size()},
+        {{4000, 4001}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::size_t pieces = 0;
+        const std::vector<std::string> lines = Lines(Csv(store, c.span, &pieces));
+        ASSERT_EQ(lines.size(), 1 + c.end - c.first) << c.span.first;
+        EXPECT_EQ(lines[0], "a0.txt,m0.txt");
+        for (std::size_t i = c.first; i < c.end; ++i) {
+            const std::vector<std::string> f = Fields(lines[1 + i - c.first]);
+            ASSERT_EQ(f.size(), 2u) << i;
+            ASSERT_EQ(f[0], std::to_string(a[i])) << i;
+            ASSERT_EQ(f[1], i < b.size() ? std::to_string(b[i]) : "") << i;
+        }
+        if (c.end - c.first > 500'000) {
+            EXPECT_GT(pieces, 2u);
+        }
+    }
+}
+
+TEST(CsvExportTest, FileNamesAreQuotedOnlyWhereTheyNeedIt)
+{
+    ChannelStore store;
+    store.GraphData[0].push_back(test::Channel("plain 0.txt", {1, 2}));
+    store.GraphData[1].push_back(test::Channel("a,b0.txt", {3}));
+    store.GraphData[2].push_back(test::Channel("say \"hi\"0.txt", {4, 5, 6}));
+    EXPECT_EQ(Csv(store, {}), "plain 0.txt,\"a,b0.txt\",\"say \"\"hi\"\"0.txt\"\n"
+                              "1,3,4\n"
+                              "2,,5\n"
+                              ",,6\n");
+    EXPECT_EQ(Fields(Lines(Csv(store, {}))[0]),
+              (std::vector<std::string>{"plain 0.txt", "a,b0.txt", "say \"hi\"0.txt"}));
+}
+
+TEST(CsvExportTest, CancelStopsBetweenPieces)
+{
+    ChannelStore store;
+    store.GraphData[0].push_back(test::Channel("a0.txt", test::Wave(2'000'000, 65535, 0)));
+    std::vector<double> shares;
+    std::string text;
+    EXPECT_THROW(WriteCsv(
+                     store, {}, [&](const char* d, std::size_t n) { text.append(d, n); },
+                     [&](double share) {
+                         shares.push_back(share);
+                         return shares.size() == 2;
+                     }),
+                 ECsvCancelled);
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_GT(shares[1], shares[0]);
+    EXPECT_LT(shares[1], 1.0);
+}
+
+} // namespace
+} // namespace orvalis
