@@ -25,8 +25,8 @@ struct KeyRow {
     QString text;             // the action's text, as a menu shows it; empty: no action
     QList<QKeySequence> keys; // its shortcuts, the first the one menus show
     KeyPlace place = KeyPlace::Window;
-    QString description;      // what it does, for the help window
-    QString mouse = {};       // other ways in, in words ("double-click on a target")
+    QString description; // what it does, for the help window
+    QString mouse = {};  // other ways in, in words ("double-click on a target")
 };
 
 // The main window's rows, in the order the help window lists them. A new action of
