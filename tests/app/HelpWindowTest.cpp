@@ -101,7 +101,8 @@ protected:
         std::vector<QAction*> all;
         const auto add = [&all](const QList<QAction*>& list) {
             for (QAction* action : list)
-                if (!action->isSeparator() && std::find(all.begin(), all.end(), action) == all.end())
+                if (!action->isSeparator() &&
+                    std::find(all.begin(), all.end(), action) == all.end())
                     all.push_back(action);
         };
         add(window.actions());
@@ -177,7 +178,8 @@ TEST_F(HelpWindowTest, ReadmeAndManualPageNameTheKeysItLists)
     for (const Shown& row : OpenHelp())
         listed += row.ways + '\n';
     const QSet<QString> keys = KeysNamedIn(listed);
-    EXPECT_TRUE(keys.contains("Ctrl+Shift+C") && keys.contains("F1") && keys.contains("Ctrl+Minus"));
+    EXPECT_TRUE(keys.contains("Ctrl+Shift+C") && keys.contains("F1") &&
+                keys.contains("Ctrl+Minus"));
     const QString readme = ReadmeKeyTable();
     const QString manual = ManualKeySection();
     EXPECT_EQ(KeysNamedIn(readme), keys) << readme.toStdString();

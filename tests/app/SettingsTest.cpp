@@ -77,7 +77,7 @@ TEST_F(SettingsTest, RecentListIsNewestFirstWithoutCopiesAndAtMostTen)
     const auto settings = Open();
     for (int i = 0; i < 12; ++i)
         settings->AddRecent({QStringLiteral("/s/%1_0.txt").arg(i), i % 3});
-    settings->AddRecent({"/s/5_0.txt", 2}); // 5 went to range 2: the same entry, now first
+    settings->AddRecent({"/s/5_0.txt", 2});  // 5 went to range 2: the same entry, now first
     settings->AddRecent({"/s/11_0.txt", 0}); // the same file onto another range: a new one
     QList<RecentEntry> expected = {{"/s/11_0.txt", 0}, {"/s/5_0.txt", 2}, {"/s/11_0.txt", 2}};
     for (int i = 10; i >= 3; --i)
