@@ -19,6 +19,7 @@ QString PlaceText(KeyPlace place)
     case KeyPlace::Targets: return QStringLiteral("drop target");
     case KeyPlace::Slider: return QStringLiteral("slider");
     case KeyPlace::GraphArea: return QStringLiteral("graph area");
+    case KeyPlace::Menu: return QStringLiteral("context menu");
     case KeyPlace::Loading: return QStringLiteral("\"Loading\"");
     case KeyPlace::Overview: return QStringLiteral("\"Overview\"");
     }
@@ -40,8 +41,11 @@ void AddRows(QTreeWidget& list, const std::vector<KeyRow>& rows)
     for (const KeyRow& row : rows) {
         const QString action =
             row.text.isEmpty() ? QString() : QLatin1Char('"') + row.text + QLatin1Char('"');
-        list.addTopLevelItem(new QTreeWidgetItem(
-            QStringList{PlaceText(row.place), WaysText(row), action, row.description}));
+        auto* item = new QTreeWidgetItem(
+            QStringList{PlaceText(row.place), WaysText(row), action, row.description});
+        // A narrow window cuts the description short.
+        item->setToolTip(3, row.description);
+        list.addTopLevelItem(item);
     }
 }
 
@@ -63,7 +67,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent), list_(new QTreeWidget
         list_->resizeColumnToContents(column);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
-    resize(960, 560);
+    resize(1200, 640);
 }
 
 QString AboutText()

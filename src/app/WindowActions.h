@@ -114,7 +114,6 @@ public:
     void ShowAbout();
 
     RangeFollower& Follower() { return *follower_; }
-    Settings& Kept() { return settings_; }
     ScanPlayer& Player() { return *player_; }
     // "Follow changes", checkable; toggling it turns following on or off.
     QAction& FollowAction() { return *follow_; }

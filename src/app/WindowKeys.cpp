@@ -40,7 +40,7 @@ std::vector<KeyRow> MakeWindowRows()
          QStringLiteral("drop a file from a file manager onto a target")},
         {QStringLiteral("Open recent"),
          {},
-         P::GraphArea,
+         P::Menu,
          QStringLiteral("the last 10 series opened, newest first: drop one onto its range "
                         "again; \"Clear recent\" empties the list")},
         {QStringLiteral("Reload"),
@@ -49,7 +49,7 @@ std::vector<KeyRow> MakeWindowRows()
          QStringLiteral("drop each range's last dropped file again; the scan stays")},
         {QStringLiteral("Follow changes"),
          {},
-         P::GraphArea,
+         P::Menu,
          QStringLiteral("reload a range by itself when a file of its series changes")},
         {QStringLiteral("Save picture..."),
          {Ctrl(Qt::Key_S)},
@@ -99,7 +99,7 @@ std::vector<KeyRow> MakeWindowRows()
          {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End},
          P::Slider,
          QStringLiteral("move the scan; Page Down goes on to later scans"),
-         QStringLiteral("drag or click the slider")},
+         QStringLiteral("drag or click")},
         {{},
          {},
          P::GraphArea,
@@ -123,7 +123,7 @@ std::vector<KeyRow> MakeWindowRows()
          QStringLiteral("this list of keys and mouse actions")},
         {QStringLiteral("About Orvalis"),
          {},
-         P::GraphArea,
+         P::Menu,
          QStringLiteral("the version, the license and the Qt version")},
     };
 }

@@ -14,6 +14,7 @@ enum class KeyPlace {
     Targets,   // on a drop target
     Slider,    // on the scan slider
     GraphArea, // in the graph area only: the notes fields take these keys as text
+    Menu,      // an entry of the graph area's context menu, without keys
     Loading,   // in the "Loading" window
     Overview,  // in the "Overview" window
 };
