@@ -64,6 +64,7 @@ void ScanPlayer::Slower()
 
 void ScanPlayer::SetRate(std::int32_t rate)
 {
+    rate = std::clamp(rate, kMinRate, kMaxRate);
     if (rate == rate_)
         return;
     rate_ = rate;

@@ -36,6 +36,8 @@ public:
     // current scan at the new rate.
     void Faster();
     void Slower();
+    // Plays at rate scans a second from now on, rate within kMinRate..kMaxRate.
+    void SetRate(std::int32_t rate);
 
     // What the timer calls: moves the selector to the scan that the time played has
     // reached, and stops there at the maximum.
@@ -49,7 +51,6 @@ public:
     std::function<void()> OnStateChanged;
 
 private:
-    void SetRate(std::int32_t rate);
     void Restart();
     void Changed();
 

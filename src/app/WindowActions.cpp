@@ -8,14 +8,19 @@
 #include "GraphArea.h"
 #include "GraphPainter.h"
 #include "GraphPicture.h"
+#include "HelpWindow.h"
 #include "MainUnit.h"
 #include "OverviewWindow.h"
 #include "RangeFollower.h"
+#include "RecentSeries.h"
+#include "RememberedPlaces.h"
 #include "ScanMarks.h"
 #include "ScanPlayer.h"
 #include "ScanTrackBar.h"
 #include "SeriesNames.h"
+#include "Settings.h"
 #include "StatisticsWindow.h"
+#include "WindowKeys.h"
 
 #include "Errors.h"
 
@@ -36,11 +41,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QToolTip>
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,11 +105,34 @@ QString StripHeightText(std::int32_t rows)
     return rows == 0 ? QStringLiteral("Exact") : QStringLiteral("%1 pixels").arg(rows);
 }
 
+// The keys of text's row where the row says they act.
+void UseRow(QAction& action, const QString& text)
+{
+    const KeyRow& row = WindowKeyRow(text);
+    action.setShortcuts(row.keys);
+    if (row.place == KeyPlace::GraphArea)
+        action.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+}
+
+QString TargetDialog(int range)
+{
+    return QStringLiteral("range%1").arg(range);
+}
+
+const QString kSaveDialog = QStringLiteral("savePicture");
+
 } // namespace
 
-WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
+WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Settings* settings)
     : window_(window)
     , store_(store)
+    , ownSettings_(settings ? nullptr : std::make_unique<Settings>())
+    , settings_(settings ? *settings : *ownSettings_)
+    , recent_(std::make_unique<RecentSeries>(
+          settings_, std::array<QString, 3>{window.RangePanels()[0]->Caption(),
+                                            window.RangePanels()[1]->Caption(),
+                                            window.RangePanels()[2]->Caption()}))
+    , places_(std::make_unique<RememberedPlaces>(settings_))
     , follower_(std::make_unique<RangeFollower>(window))
     , player_(std::make_unique<ScanPlayer>(*window.tbScanToGraph()))
 {
@@ -135,13 +165,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
     copyHeader_ =
         AddAction(QStringLiteral("Copy header text"),
                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &WindowActions::CopyHeaderText);
-    const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
-    for (int r = 0; r < 3; ++r) {
-        auto* open = new QAction(this);
-        open->setShortcut(QKeySequence(Qt::CTRL | digits[r]));
-        connect(open, &QAction::triggered, this, [this, r] { OpenInto(r); });
-        window_.addAction(open);
-    }
+    AddOpenActions();
     AddStripHeightActions();
     overviewAction_ = AddAction(QStringLiteral("Overview"), QKeySequence(Qt::Key_F2),
                                 &WindowActions::OpenOverview);
@@ -149,6 +173,8 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store)
                       &WindowActions::GoToScan);
     AddPlayActions();
     AddMeasureActions();
+    AddHelpActions();
+    recent_->OnOpen = [this](const RecentEntry& entry) { OpenRecent(entry); };
 
     window_.OnScanChanged = [this] { ScanChanged(); };
     window_.OnLoadStarting = [this] { player_->Pause(); };
@@ -160,11 +186,32 @@ WindowActions::~WindowActions()
     window_.OnScanChanged = nullptr;
     window_.OnLoadStarting = nullptr;
     window_.OnStoreChanged = nullptr;
+    places_.reset(); // keeps the places of the windows still open
     delete overview_;
     delete statistics_;
     delete find_;
+    delete help_;
     for (TDropPanel* target : window_.RangePanels())
         target->OnDropFiles = windowDrops_[target->Tag()];
+}
+
+void WindowActions::AddOpenActions()
+{
+    for (TDropPanel* target : window_.RangePanels()) {
+        const int range = target->Tag();
+        // Never in a menu: the text names the row.
+        auto* open = new QAction(QStringLiteral("Open into ") + target->Caption(), this);
+        UseRow(*open, open->text());
+        connect(open, &QAction::triggered, this, [this, range] { OpenInto(range); });
+        window_.addAction(open);
+    }
+}
+
+void WindowActions::AddHelpActions()
+{
+    keysHelp_ = AddAction(QStringLiteral("Keys and mouse"), QKeySequence(Qt::Key_F1),
+                          &WindowActions::OpenHelp);
+    about_ = AddAction(QStringLiteral("About Orvalis"), {}, &WindowActions::ShowAbout);
 }
 
 void WindowActions::AddStripHeightActions()
@@ -180,36 +227,38 @@ void WindowActions::AddStripHeightActions()
         stripActions_[k] = action;
     }
     stripActions_[0]->setChecked(true);
-    stripActions_[0]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    UseRow(*stripActions_[0], stripActions_[0]->text());
     window_.addAction(stripActions_[0]);
     shorterStrips_ =
         AddAction(QStringLiteral("Shorter strips"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
                   &WindowActions::ShorterStrips);
+    // Its row adds Ctrl+=: Plus shares its key with "=" on many layouts.
     tallerStrips_ = AddAction(QStringLiteral("Taller strips"),
                               QKeySequence(Qt::CTRL | Qt::Key_Plus), &WindowActions::TallerStrips);
-    // Plus shares its key with "=" on many layouts.
-    tallerStrips_->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
 }
 
 void WindowActions::AddPlayActions()
 {
     // Keys of the graph area only: the notes fields take them as text.
     QWidget& area = *window_.DrawScroll();
-    const auto addToArea = [this, &area](const QString& text, Qt::Key key, auto slot) {
+    const auto addToArea = [this, &area](const QString& text, auto slot) {
         auto* action = new QAction(text, this);
-        action->setShortcut(QKeySequence(key));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        UseRow(*action, text);
         connect(action, &QAction::triggered, player_.get(), slot);
         area.addAction(action);
         return action;
     };
-    play_ = addToArea(QStringLiteral("Play"), Qt::Key_Space, &ScanPlayer::Toggle);
-    faster_ = addToArea(QStringLiteral("Faster"), Qt::Key_BracketRight, &ScanPlayer::Faster);
-    slower_ = addToArea(QStringLiteral("Slower"), Qt::Key_BracketLeft, &ScanPlayer::Slower);
+    play_ = addToArea(QStringLiteral("Play"), &ScanPlayer::Toggle);
+    faster_ = addToArea(QStringLiteral("Faster"), &ScanPlayer::Faster);
+    slower_ = addToArea(QStringLiteral("Slower"), &ScanPlayer::Slower);
     rate_ = new QAction(this);
     rate_->setEnabled(false);
-    player_->OnStateChanged = [this] { ShowPlayState(); };
+    if (const auto rate = settings_.PlayRate(ScanPlayer::kMinRate, ScanPlayer::kMaxRate))
+        player_->SetRate(*rate);
+    player_->OnStateChanged = [this] {
+        ShowPlayState();
+        settings_.SetPlayRate(player_->Rate());
+    };
     ShowPlayState();
 
     // Any input on the slider is the user's: playing gives way to it.
@@ -222,20 +271,10 @@ void WindowActions::AddMeasureActions()
 {
     marks_ = std::make_unique<ScanMarks>();
     connect(marks_.get(), &ScanMarks::Changed, this, &WindowActions::MarksChanged);
-    // M is a letter the notes fields take as text: a key of the graph area only.
-    QWidget& area = *window_.DrawScroll();
-    const auto addToArea = [this, &area](const QString& text, const QKeySequence& keys,
-                                         void (WindowActions::*slot)()) {
-        auto* action = new QAction(text, this);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        area.addAction(action);
-        return action;
-    };
-    markFirst_ = addToArea(QStringLiteral("Mark first scan"), QKeySequence(Qt::Key_M),
+    // M is a letter the notes fields take as text: its row makes it a graph area key.
+    markFirst_ = AddAction(QStringLiteral("Mark first scan"), QKeySequence(Qt::Key_M),
                            &WindowActions::MarkFirst);
-    markLast_ = addToArea(QStringLiteral("Mark last scan"), QKeySequence(Qt::SHIFT | Qt::Key_M),
+    markLast_ = AddAction(QStringLiteral("Mark last scan"), QKeySequence(Qt::SHIFT | Qt::Key_M),
                           &WindowActions::MarkLast);
     clearMarks_ = AddAction(QStringLiteral("Clear marks"), {}, &WindowActions::ClearMarks);
     statisticsAction_ = AddAction(QStringLiteral("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I),
@@ -406,6 +445,7 @@ void WindowActions::OpenOverview()
         overview_->OnPickScan = [this](std::int32_t scan) {
             window_.tbScanToGraph()->SetPosition(scan);
         };
+        places_->Keep(*overview_, QStringLiteral("overview"));
     }
     ShowFollowing();
     overview_->ShowScan(window_.tbScanToGraph()->Position());
@@ -435,14 +475,37 @@ void WindowActions::GoToScan()
     selector.SetPosition(choice->scan);
 }
 
+void WindowActions::OpenHelp()
+{
+    if (!help_) {
+        help_ = new HelpWindow(&window_);
+        places_->Keep(*help_, QStringLiteral("keysAndMouse"));
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void WindowActions::ShowAbout()
+{
+    orvalis::ShowAbout(&window_);
+}
+
 QAction* WindowActions::AddAction(const QString& text, const QKeySequence& keys,
                                   void (WindowActions::*slot)())
 {
+    const KeyRow& row = WindowKeyRow(text);
+    if (row.keys.value(0) != keys)
+        throw std::logic_error("the action \"" + text.toStdString() +
+                               "\" has other keys than its row in WindowKeys");
     auto* action = new QAction(text, this);
-    action->setShortcut(keys);
+    UseRow(*action, text);
     if (slot)
         connect(action, &QAction::triggered, this, slot);
-    window_.addAction(action);
+    if (row.place == KeyPlace::GraphArea)
+        window_.DrawScroll()->addAction(action);
+    else
+        window_.addAction(action);
     return action;
 }
 
@@ -489,15 +552,33 @@ void WindowActions::AfterDrop(int range)
 {
     follower_->Dropped(range);
     const QStringList& paths = window_.RangePanels()[range]->DropFiles();
-    if (!paths.isEmpty())
-        lastFolder_ = QFileInfo(paths.first()).absolutePath();
+    if (paths.isEmpty())
+        return;
+    lastFolder_ = QFileInfo(paths.first()).absolutePath();
+    settings_.SetFolder(TargetDialog(range), lastFolder_);
+    if (!reloading_)
+        recent_->Opened(paths.first(), range);
+}
+
+void WindowActions::OpenRecent(const RecentEntry& entry)
+{
+    DropTyped(entry.range, QFile::encodeName(entry.path).toStdString());
+}
+
+QString WindowActions::StartFolder(const QString& dialog) const
+{
+    // Remembered folders may be gone since.
+    for (const QString& folder : {settings_.Folder(dialog), lastFolder_})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::currentPath();
 }
 
 void WindowActions::OpenInto(int range)
 {
     const TDropPanel& target = *window_.RangePanels()[range];
-    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
-    const QString path = ChooseOpenFile(&window_, target.Caption(), folder);
+    const QString path =
+        ChooseOpenFile(&window_, target.Caption(), StartFolder(TargetDialog(range)));
     if (!path.isEmpty())
         DropOnto(range, {QFileInfo(path).absoluteFilePath()});
 }
@@ -506,20 +587,24 @@ void WindowActions::Reload()
 {
     ScanTrackBar& selector = *window_.tbScanToGraph();
     const std::int32_t position = selector.Position();
-    for (TDropPanel* target : window_.RangePanels()) {
-        const QStringList paths = target->DropFiles();
-        if (!paths.isEmpty())
-            DropOnto(target->Tag(), paths);
+    {
+        const QScopedValueRollback<bool> reloading(reloading_, true);
+        for (TDropPanel* target : window_.RangePanels()) {
+            const QStringList paths = target->DropFiles();
+            if (!paths.isEmpty())
+                DropOnto(target->Tag(), paths);
+        }
     }
     selector.SetPosition(position);
 }
 
 void WindowActions::SavePicture()
 {
-    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
-    const QString path = ChooseSaveFile(&window_, QStringLiteral("Save picture"), folder);
+    const QString path =
+        ChooseSaveFile(&window_, QStringLiteral("Save picture"), StartFolder(kSaveDialog));
     if (path.isEmpty())
         return;
+    settings_.SetFolder(kSaveDialog, QFileInfo(path).absolutePath());
     const QWidget& view = *window_.DrawScroll()->viewport();
     try {
         SaveGraphPicture(
@@ -585,6 +670,7 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
     auto menu = std::make_unique<QMenu>(&window_);
     menu->addAction(follow_);
     menu->addAction(reload_);
+    recent_->AddMenuTo(*menu);
     menu->addSeparator();
     QMenu* strips = menu->addMenu(QStringLiteral("Strip height"));
     strips->addActions(stripGroup_->actions());
@@ -607,6 +693,9 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
     menu->addAction(copy_);
     menu->addAction(copyHeader_);
     menu->addAction(exportCsv_);
+    menu->addSeparator();
+    menu->addAction(keysHelp_);
+    menu->addAction(about_);
     return menu;
 }
 

@@ -26,12 +26,17 @@ namespace orvalis {
 
 struct ChannelStore;
 struct CommandLine;
+class HelpWindow;
 class OverviewWindow;
 class FindDialog;
 class RangeFollower;
+class RecentSeries;
+class RememberedPlaces;
 class ScanMarks;
 class ScanPlayer;
+class Settings;
 class StatisticsWindow;
+struct RecentEntry;
 class TDropPanel;
 class TMainForm;
 
@@ -49,7 +54,9 @@ class TMainForm;
 //   M / Shift+M (graph area): mark the span's first / last scan; "Clear marks"
 //   Ctrl+I: the "Statistics" window              "Export CSV...": the span as CSV
 //   Ctrl+F: "Find..."                            F3 / Shift+F3: find next / previous
-// window and store must outlive this object.
+//   "Open recent": see RecentSeries              F1: "Keys and mouse", see HelpWindow
+// Every action is made from its row in WindowKeys. window, store and settings must
+// outlive this object.
 class WindowActions : public QObject {
     Q_OBJECT
 
@@ -77,7 +84,8 @@ public:
     // them from 32 up to Exact, the tallest for the logs that need fitting.
     static constexpr std::array<std::int32_t, 5> kMenuStripHeights = {0, 32, 64, 128, 256};
 
-    WindowActions(TMainForm& window, const ChannelStore& store);
+    // Keeps what it remembers in settings; without, in settings of its own that no file holds.
+    WindowActions(TMainForm& window, const ChannelStore& store, Settings* settings = nullptr);
     ~WindowActions() override;
 
     // Sets the strip height, turns following on for --follow, then acts on the drops
@@ -91,7 +99,7 @@ public:
     // Drops paths onto the target of range, as a drop from a file manager does.
     void DropOnto(int range, const QStringList& paths);
     // Asks ChooseOpenFile for a file, starting in the folder of the file last dropped or
-    // opened, and drops it onto the target of range.
+    // opened onto that target (else onto any), and drops it onto the target of range.
     void OpenInto(int range);
     // Drops each range's last dropped paths again, ranges in order; keeps the scan position.
     void Reload();
@@ -119,6 +127,12 @@ public:
     // Asks ChooseScan for a scan and moves the scan selector there as the slider does;
     // FROM-TO also sets the marks to that span.
     void GoToScan();
+    // Opens the "Keys and mouse" window, or raises it when open.
+    void OpenHelp();
+    // The open "Keys and mouse" window; null before F1.
+    HelpWindow* Help() const { return help_; }
+    // The "About Orvalis" box.
+    void ShowAbout();
 
     // The span's marks, from the current scan.
     void MarkFirst();
@@ -143,7 +157,7 @@ public:
     ScanPlayer& Player() { return *player_; }
     // "Follow changes", checkable; toggling it turns following on or off.
     QAction& FollowAction() { return *follow_; }
-    // The graph area's context menu, as it opens.
+    // The graph area's context menu, as it opens (the recent series read anew).
     std::unique_ptr<QMenu> ContextMenu() const;
 
     // Where the file dialogs come from (tests choose without a dialog).
@@ -156,8 +170,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The action of text's row in WindowKeys, with the row's shortcuts where it acts;
+    // keys is the row's first (std::logic_error otherwise: the table decides).
     QAction* AddAction(const QString& text, const QKeySequence& keys,
                        void (WindowActions::*slot)());
+    void AddOpenActions();
+    void AddHelpActions();
+    void OpenRecent(const RecentEntry& entry);
+    QString StartFolder(const QString& dialog) const;
     void AfterDrop(int range);
     void DropTyped(int range, const std::string& path);
     bool ShowReadout(QEvent* event);
@@ -174,6 +194,10 @@ private:
 
     TMainForm& window_;
     const ChannelStore& store_;
+    std::unique_ptr<Settings> ownSettings_; // when none was given
+    Settings& settings_;
+    std::unique_ptr<RecentSeries> recent_;
+    std::unique_ptr<RememberedPlaces> places_;
     std::unique_ptr<RangeFollower> follower_;
     QAction* reload_ = nullptr;
     QAction* follow_ = nullptr;
@@ -186,6 +210,8 @@ private:
     QAction* faster_ = nullptr;
     QAction* slower_ = nullptr;
     QAction* rate_ = nullptr; // shows the rate; does nothing
+    QAction* keysHelp_ = nullptr;
+    QAction* about_ = nullptr;
     QActionGroup* stripGroup_ = nullptr;
     std::array<QAction*, kMenuStripHeights.size()> stripActions_{};
     QAction* shorterStrips_ = nullptr;
@@ -203,7 +229,9 @@ private:
     StatisticsWindow* statistics_ = nullptr; // a child of the window
     FindDialog* find_ = nullptr;             // a child of the window
     OverviewWindow* overview_ = nullptr;     // a child of the window
+    HelpWindow* help_ = nullptr;             // a child of the window
     QString lastFolder_;
+    bool reloading_ = false; // F5 drops again: nothing newly opened
     // The targets' drop handlers as the window set them, restored when this goes.
     std::array<std::function<void(TDropPanel*, const QStringList&)>, 3> windowDrops_;
 };

@@ -3,6 +3,7 @@
 #include "ChannelStore.h"
 #include "CommandLine.h"
 #include "MainUnit.h"
+#include "Settings.h"
 #include "WindowActions.h"
 
 #include <cstdio>
@@ -42,10 +43,12 @@ int main(int argc, char** argv)
     orvalis::Application app(qtArgc, argv);
     // Declared before the window, so released after it.
     orvalis::ChannelStore store;
+    // Nothing kept changes the window's first picture; the command line acts after it.
+    const std::unique_ptr<orvalis::Settings> settings = orvalis::Settings::For(commandLine);
     orvalis::TMainForm MainForm(store);
     if (loader)
         MainForm.UsePreparedLoader(std::move(loader));
-    orvalis::WindowActions actions(MainForm, store);
+    orvalis::WindowActions actions(MainForm, store, settings.get());
     orvalis::Application::CloseOnTerminationSignal(MainForm);
     MainForm.CenterOnScreen();
     MainForm.show();

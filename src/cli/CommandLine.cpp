@@ -222,6 +222,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.progress = true;
             continue;
         }
+        if (arg == "--no-settings") {
+            line.noSettings = true;
+            continue;
+        }
         if (viewer && arg == "--follow") {
             line.follow = true;
             continue;
@@ -261,7 +265,7 @@ const char* Usage(Program program)
 {
     if (program == Program::Viewer)
         return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-               "[--follow] [PATH...]\n"
+               "[--follow] [--no-settings] [PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
@@ -274,6 +278,8 @@ const char* Usage(Program program)
                "  --strip-height N|exact\n"
                "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
                "                  as its channel's span (exact, the default)\n"
+               "  --no-settings   start with the default settings and save none (the file\n"
+               "                  dialogs' folders, recent series, window places, play rate)\n"
                "  PATH            dropped onto \"Range A\", \"Range B\" and \"Mixed Range\"\n"
                "                  in turn; PATHs after the third are not opened\n"
                "  -h, --help      print this text and exit\n"
@@ -311,6 +317,7 @@ const char* Usage(Program program)
            "                  move the scan to the next one after --scan where a sample of\n"
            "                  CHANNEL (a0, b3, m1 or any) is above or below VALUE\n"
            "                  (with --json: \"found\")\n"
+           "  --no-settings   accepted as the viewer takes it; orvalis-render keeps no settings\n"
            "  --json          print the state as one JSON document instead of the header text\n"
            "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
            "  -h, --help      print this text\n"

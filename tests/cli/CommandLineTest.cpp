@@ -14,6 +14,7 @@ namespace {
 struct Expected {
     std::vector<std::string> actions = {};
     bool follow = false;
+    bool noSettings = false;
     bool json = false;
     std::string png = {};
     bool help = false;
@@ -68,6 +69,15 @@ TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
          Program::Viewer,
          {"a", "--follow"},
          {.actions = {"A:a"}, .follow = true}},
+        {"no settings, in both programs",
+         Program::Viewer,
+         {"a", "--no-settings"},
+         {.actions = {"A:a"}, .noSettings = true}},
+        {"after -- it is a path",
+         Program::Viewer,
+         {"--", "--no-settings"},
+         {.actions = {"A:--no-settings"}}},
+        {"render: no settings", Program::Render, {"--no-settings"}, {.noSettings = true}},
         {"scan sign and clamp",
          Program::Viewer,
          {"--scan", "+3", "--scan", "-99999999999"},
@@ -96,6 +106,7 @@ TEST(CommandLineTest, ActionsKeepTheirOrderAndPlainPathsFillTheTargetsInTurn)
         const CommandLine line = Parse(c.program, c.args);
         EXPECT_EQ(Describe(line), c.expected.actions) << c.name;
         EXPECT_EQ(line.follow, c.expected.follow) << c.name;
+        EXPECT_EQ(line.noSettings, c.expected.noSettings) << c.name;
         EXPECT_EQ(line.json, c.expected.json) << c.name;
         EXPECT_EQ(line.pngPath.value_or(""), c.expected.png) << c.name;
         EXPECT_EQ(line.help, c.expected.help) << c.name;
@@ -234,14 +245,15 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     const std::string viewer = Usage(Program::Viewer);
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-              "[--follow] [PATH...]");
+              "[--follow] [--no-settings] [PATH...]");
     for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help",
-                               "--version", "--strip-height"})
+                               "--version", "--strip-height", "--no-settings"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json",
-                               "--help", "--version", "--strip-height", "--overview",
-                               "--overview-width", "--span", "--stats", "--export-csv", "--find"})
+    for (const char* option :
+         {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help", "--version",
+          "--strip-height", "--overview", "--overview-width", "--span", "--stats", "--export-csv",
+          "--find", "--no-settings"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }

@@ -154,6 +154,18 @@ TEST(RenderTool, StartsAsANewWindow)
               State(118, 0, 185, 0, {QJsonArray{}, QJsonArray{}, QJsonArray{}}, {"Scan 0"}));
 }
 
+// The viewer's --no-settings is taken, and changes nothing: the tool keeps no settings.
+TEST(RenderTool, NoSettingsIsTakenAndChangesNothing)
+{
+    SeriesFolder folder;
+    const QString a = folder.WriteSeries("a", 2, 600);
+    const RenderRun with = RunRender({"--no-settings", "--range-a", a, "--json"});
+    const RenderRun without = RunRender({"--range-a", a, "--json"});
+    EXPECT_EQ(with.exitCode, 0) << with.err.toStdString();
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err);
+}
+
 TEST(RenderTool, FileNamesAreDecodedAsThePlatformDoes)
 {
     SeriesFolder folder;

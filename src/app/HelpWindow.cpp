@@ -1,0 +1,87 @@
+#include "HelpWindow.h"
+
+#include "WindowKeys.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace orvalis {
+
+namespace {
+
+QString PlaceText(KeyPlace place)
+{
+    switch (place) {
+    case KeyPlace::Window: return QStringLiteral("window");
+    case KeyPlace::Targets: return QStringLiteral("drop target");
+    case KeyPlace::Slider: return QStringLiteral("slider");
+    case KeyPlace::GraphArea: return QStringLiteral("graph area");
+    case KeyPlace::Menu: return QStringLiteral("context menu");
+    case KeyPlace::Loading: return QStringLiteral("\"Loading\"");
+    case KeyPlace::Overview: return QStringLiteral("\"Overview\"");
+    }
+    return {};
+}
+
+QString WaysText(const KeyRow& row)
+{
+    QStringList ways;
+    for (const QKeySequence& key : row.keys)
+        ways << KeyText(key);
+    if (!row.mouse.isEmpty())
+        ways << row.mouse;
+    return ways.join(QStringLiteral(", "));
+}
+
+void AddRows(QTreeWidget& list, const std::vector<KeyRow>& rows)
+{
+    for (const KeyRow& row : rows) {
+        const QString action =
+            row.text.isEmpty() ? QString() : QLatin1Char('"') + row.text + QLatin1Char('"');
+        auto* item = new QTreeWidgetItem(
+            QStringList{PlaceText(row.place), WaysText(row), action, row.description});
+        // A narrow window cuts the description short.
+        item->setToolTip(3, row.description);
+        list.addTopLevelItem(item);
+    }
+}
+
+} // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent), list_(new QTreeWidget(this))
+{
+    setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Keys and mouse"));
+    setObjectName(QStringLiteral("KeysAndMouse"));
+    list_->setHeaderLabels({QStringLiteral("Where"), QStringLiteral("Keys and mouse"),
+                            QStringLiteral("Action"), QStringLiteral("Does")});
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setAccessibleName(QStringLiteral("Keys and mouse"));
+    AddRows(*list_, WindowKeyRows());
+    AddRows(*list_, OverviewKeyRows());
+    for (int column = 0; column < 3; ++column)
+        list_->resizeColumnToContents(column);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    resize(1200, 640);
+}
+
+QString AboutText()
+{
+    return QStringLiteral("Orvalis " ORVALIS_VERSION "\n"
+                          "A viewer for multi-channel logs of 16-bit samples.\n"
+                          "License: " ORVALIS_LICENSE "\n"
+                          "Qt %1 (built with Qt " QT_VERSION_STR ")")
+        .arg(QString::fromLatin1(qVersion()));
+}
+
+void ShowAbout(QWidget* parent)
+{
+    QMessageBox::about(parent, QStringLiteral("About Orvalis"), AboutText());
+}
+
+} // namespace orvalis

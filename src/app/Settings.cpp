@@ -1,0 +1,247 @@
+#include "Settings.h"
+
+#include "CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvalis {
+
+namespace {
+
+const QString kVersionKey = QStringLiteral("version");
+const QString kRecent = QStringLiteral("recent");
+constexpr int kRanges = 3;
+
+QString RecentKey(int index, const char* field)
+{
+    // QSettings' own array form: recent/size, recent/1/path, ...
+    return QStringLiteral("recent/%1/%2").arg(index + 1).arg(QLatin1String(field));
+}
+
+void PrintWarning(const QString& text)
+{
+    std::fprintf(stderr, "orvalis: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+Settings::Settings() = default;
+
+Settings::Settings(const QString& path, Warner warn) : path_(path), warn_(std::move(warn))
+{
+    Open();
+    // Bad entries are said once, at start, not at every look at the list.
+    const int listed = std::min(Get(QStringLiteral("recent/size")).toInt(), kMaxRecent);
+    const auto valid = static_cast<int>(Recent().size());
+    if (valid < listed)
+        Warn(QStringLiteral("%1: %2 of the %3 recent series are not valid and are left out")
+                 .arg(path_)
+                 .arg(listed - valid)
+                 .arg(listed));
+}
+
+Settings::~Settings() = default;
+
+QString Settings::DefaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/orvalis/orvalis.ini");
+}
+
+std::unique_ptr<Settings> Settings::For(const CommandLine& line, Warner warn)
+{
+    if (line.noSettings)
+        return std::make_unique<Settings>();
+    return std::make_unique<Settings>(DefaultPath(), std::move(warn));
+}
+
+void Settings::Open()
+{
+    const QFileInfo info(path_);
+    if (info.exists()) {
+        QFile probe(path_);
+        // QSettings reads an unreadable file as an empty one, and would then replace it.
+        if (info.isDir() || !probe.open(QIODevice::ReadOnly)) {
+            Warn(QStringLiteral("cannot read the settings in %1 (%2); starting with the "
+                                "defaults, nothing is saved")
+                     .arg(path_, info.isDir() ? QStringLiteral("a folder") : probe.errorString()));
+            return;
+        }
+    }
+    auto file = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    if (file->allKeys().isEmpty() && file->status() == QSettings::NoError) {
+        file_ = std::move(file);
+        return;
+    }
+    bool numbered = false;
+    const int version = file->value(kVersionKey).toInt(&numbered);
+    if (file->status() != QSettings::NoError || !numbered || version < 1) {
+        Warn(QStringLiteral("the settings in %1 are not valid; starting with the defaults, the "
+                            "file is replaced when a setting changes")
+                 .arg(path_));
+        replaceFile_ = true;
+        return;
+    }
+    if (version > kVersion) {
+        Warn(QStringLiteral("the settings in %1 are of a newer version (%2); starting with the "
+                            "defaults, the file is left as it is")
+                 .arg(path_)
+                 .arg(version));
+        return;
+    }
+    file_ = std::move(file);
+}
+
+QVariant Settings::Get(const QString& key) const
+{
+    return file_ ? file_->value(key) : memory_.value(key);
+}
+
+void Settings::Set(const QString& key, const QVariant& value)
+{
+    if (replaceFile_) {
+        replaceFile_ = false;
+        QFile::remove(path_);
+        file_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+    }
+    if (file_)
+        file_->setValue(key, value);
+    else
+        memory_.insert(key, value);
+}
+
+void Settings::Remove(const QString& key)
+{
+    if (file_) {
+        file_->remove(key);
+        return;
+    }
+    const QString group = key + QLatin1Char('/');
+    for (auto it = memory_.begin(); it != memory_.end();)
+        it = it.key() == key || it.key().startsWith(group) ? memory_.erase(it) : std::next(it);
+}
+
+void Settings::Written()
+{
+    if (!file_)
+        return;
+    if (file_->value(kVersionKey).toInt() != kVersion)
+        file_->setValue(kVersionKey, kVersion);
+    file_->sync();
+    if (file_->status() != QSettings::NoError && !writeWarned_) {
+        writeWarned_ = true;
+        Warn(QStringLiteral("cannot write the settings to %1").arg(path_));
+    }
+}
+
+void Settings::Warn(const QString& text) const
+{
+    if (warn_)
+        warn_(text);
+    else
+        PrintWarning(text);
+}
+
+QString Settings::Folder(const QString& dialog) const
+{
+    return Get(QStringLiteral("dialogs/") + dialog).toString();
+}
+
+void Settings::SetFolder(const QString& dialog, const QString& folder)
+{
+    if (Folder(dialog) == folder)
+        return;
+    Set(QStringLiteral("dialogs/") + dialog, folder);
+    Written();
+}
+
+QList<RecentEntry> Settings::Recent()
+{
+    // What another window wrote meanwhile.
+    if (file_)
+        file_->sync();
+    QList<RecentEntry> entries;
+    const int size = Get(QStringLiteral("recent/size")).toInt();
+    for (int i = 0; i < size && entries.size() < kMaxRecent; ++i) {
+        const QString path = Get(RecentKey(i, "path")).toString();
+        bool numbered = false;
+        const int range = Get(RecentKey(i, "range")).toInt(&numbered);
+        if (QDir::isAbsolutePath(path) && numbered && range >= 0 && range < kRanges)
+            entries.push_back({path, range});
+    }
+    return entries;
+}
+
+void Settings::AddRecent(const RecentEntry& entry)
+{
+    QList<RecentEntry> entries = Recent();
+    entries.removeAll(entry);
+    entries.prepend(entry);
+    if (entries.size() > kMaxRecent)
+        entries.resize(kMaxRecent);
+    WriteRecent(entries);
+}
+
+void Settings::ClearRecent()
+{
+    WriteRecent({});
+}
+
+void Settings::WriteRecent(const QList<RecentEntry>& entries)
+{
+    Remove(kRecent);
+    Set(QStringLiteral("recent/size"), static_cast<int>(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        Set(RecentKey(i, "path"), entries[i].path);
+        Set(RecentKey(i, "range"), entries[i].range);
+    }
+    Written();
+}
+
+QByteArray Settings::Geometry(const QString& window) const
+{
+    return Get(QStringLiteral("windows/") + window).toByteArray();
+}
+
+void Settings::SetGeometry(const QString& window, const QByteArray& geometry)
+{
+    if (Geometry(window) == geometry)
+        return;
+    Set(QStringLiteral("windows/") + window, geometry);
+    Written();
+}
+
+std::optional<int> Settings::PlayRate(int min, int max) const
+{
+    const QVariant kept = Get(QStringLiteral("player/rate"));
+    if (!kept.isValid())
+        return std::nullopt;
+    bool numbered = false;
+    const int rate = kept.toInt(&numbered);
+    if (!numbered || rate < min || rate > max) {
+        Warn(QStringLiteral("%1: the play rate '%2' is not a number from %3 to %4; the default "
+                            "holds")
+                 .arg(path_, kept.toString())
+                 .arg(min)
+                 .arg(max));
+        return std::nullopt;
+    }
+    return rate;
+}
+
+void Settings::SetPlayRate(int rate)
+{
+    if (Get(QStringLiteral("player/rate")).toInt() == rate)
+        return;
+    Set(QStringLiteral("player/rate"), rate);
+    Written();
+}
+
+} // namespace orvalis

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace orvalis {
+
+struct CommandLine;
+
+// One series in the recent list: the path that was dropped and the range it went to.
+struct RecentEntry {
+    QString path;
+    int range = 0;
+    bool operator==(const RecentEntry&) const = default;
+};
+
+// What the window keeps between runs, in Qt's INI form: the folder each file dialog
+// last used, the recent series, the places of added windows, the play rate. Nothing
+// that changes the picture at start is kept. A file that cannot be read, is not valid
+// or comes from a newer version is ignored with a warning: the defaults hold, and the
+// file is left alone (an invalid one is replaced when a setting changes). Every change
+// is written at once; the file is locked and replaced whole while it is written, so
+// two windows at once never leave it broken, and the recent list merges theirs.
+class Settings {
+public:
+    // The version written into the file; a file of a larger one is left alone.
+    static constexpr int kVersion = 1;
+    static constexpr int kMaxRecent = 10;
+    // Gets every warning; the default prints "orvalis: <text>" on standard error.
+    using Warner = std::function<void(const QString& text)>;
+
+    // Defaults only; nothing is read or written (--no-settings).
+    Settings();
+    // The settings of the file at path (missing: defaults, created at the first change).
+    explicit Settings(const QString& path, Warner warn = {});
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // $XDG_CONFIG_HOME/orvalis/orvalis.ini (~/.config/orvalis/orvalis.ini).
+    static QString DefaultPath();
+    // The settings the command line asks for: in memory for --no-settings, else the
+    // file at DefaultPath().
+    static std::unique_ptr<Settings> For(const CommandLine& line, Warner warn = {});
+
+    // False when changes stay in memory (--no-settings, a file ignored and left alone).
+    bool Writes() const { return file_ != nullptr || replaceFile_; }
+
+    // The folder a file dialog last used ("range0", "savePicture", ...); empty: none.
+    QString Folder(const QString& dialog) const;
+    void SetFolder(const QString& dialog, const QString& folder);
+
+    // The recent series, newest first, at most kMaxRecent.
+    QList<RecentEntry> Recent();
+    // Puts entry first (a copy further down goes) and keeps the newest kMaxRecent,
+    // merged with what another window wrote meanwhile.
+    void AddRecent(const RecentEntry& entry);
+    void ClearRecent();
+
+    // A window's place and size as QWidget::saveGeometry gives it; empty: none kept.
+    QByteArray Geometry(const QString& window) const;
+    void SetGeometry(const QString& window, const QByteArray& geometry);
+
+    // The play rate in scans a second; none when not kept or outside min..max.
+    std::optional<int> PlayRate(int min, int max) const;
+    void SetPlayRate(int rate);
+
+private:
+    void Open();
+    QVariant Get(const QString& key) const;
+    void Set(const QString& key, const QVariant& value);
+    void Remove(const QString& key);
+    void WriteRecent(const QList<RecentEntry>& entries);
+    void Written();
+    void Warn(const QString& text) const;
+
+    QString path_;
+    Warner warn_;
+    std::unique_ptr<QSettings> file_; // null: in memory only
+    bool replaceFile_ = false;        // an invalid file, replaced at the first change
+    bool writeWarned_ = false;
+    QVariantMap memory_;
+};
+
+} // namespace orvalis

@@ -1,0 +1,239 @@
+#include "WindowKeys.h"
+
+#include <stdexcept>
+
+namespace orvalis {
+
+namespace {
+
+QKeySequence Ctrl(Qt::Key key)
+{
+    return QKeySequence(Qt::CTRL | key);
+}
+
+std::vector<KeyRow> MakeWindowRows()
+{
+    using P = KeyPlace;
+    const QString open = QStringLiteral(
+        "choose a file to drop onto \"%1\" (the dialog starts in the folder it last used)");
+    return {
+        {{},
+         {Qt::Key_Tab, QKeySequence(Qt::SHIFT | Qt::Key_Tab)},
+         P::Window,
+         QStringLiteral("through \"Range A\", \"Range B\", \"Mixed Range\", the three notes "
+                        "fields, the slider and the graph area, in that order")},
+        {QStringLiteral("Open into Range A"), {Ctrl(Qt::Key_1)}, P::Window, open.arg("Range A")},
+        {QStringLiteral("Open into Range B"), {Ctrl(Qt::Key_2)}, P::Window, open.arg("Range B")},
+        {QStringLiteral("Open into Mixed Range"),
+         {Ctrl(Qt::Key_3)},
+         P::Window,
+         open.arg("Mixed Range")},
+        {{},
+         {Qt::Key_Enter, Qt::Key_Space},
+         P::Targets,
+         QStringLiteral("choose a file to drop onto the focused target"),
+         QStringLiteral("double-click on a target")},
+        {{},
+         {},
+         P::Targets,
+         QStringLiteral("load every channel of the series into that range"),
+         QStringLiteral("drop a file from a file manager onto a target")},
+        {QStringLiteral("Open recent"),
+         {},
+         P::Menu,
+         QStringLiteral("the last 10 series opened, newest first: drop one onto its range "
+                        "again; \"Clear recent\" empties the list")},
+        {QStringLiteral("Reload"),
+         {Qt::Key_F5},
+         P::Window,
+         QStringLiteral("drop each range's last dropped file again; the scan stays")},
+        {QStringLiteral("Follow changes"),
+         {},
+         P::Menu,
+         QStringLiteral("reload a range by itself when a file of its series changes")},
+        {QStringLiteral("Save picture..."),
+         {Ctrl(Qt::Key_S)},
+         P::Window,
+         QStringLiteral("save the whole graph area as PNG")},
+        {QStringLiteral("Copy picture"),
+         {Ctrl(Qt::Key_C)},
+         P::Window,
+         QStringLiteral("copy the visible graph area as an image (in a notes field: its text)")},
+        {QStringLiteral("Copy header text"),
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+         P::Window,
+         QStringLiteral("copy the header text")},
+        {QStringLiteral("Exact"),
+         {Ctrl(Qt::Key_0)},
+         P::Window,
+         QStringLiteral("strip height Exact: one row per unit of each channel's span")},
+        {QStringLiteral("Shorter strips"),
+         {Ctrl(Qt::Key_Minus)},
+         P::Window,
+         QStringLiteral("strip height one step lower: Exact, 256, 128, 64, 32 pixels")},
+        {QStringLiteral("Taller strips"),
+         {Ctrl(Qt::Key_Plus), Ctrl(Qt::Key_Equal)},
+         P::Window,
+         QStringLiteral("strip height one step higher: 32, 64, 128, 256 pixels, Exact")},
+        {QStringLiteral("Overview"),
+         {Qt::Key_F2},
+         P::Window,
+         QStringLiteral("open the overview window: one band per channel across all scans")},
+        {QStringLiteral("Go to scan..."),
+         {Ctrl(Qt::Key_G)},
+         P::Window,
+         QStringLiteral("type a scan to move to")},
+        {QStringLiteral("Mark first scan"),
+         {Qt::Key_M},
+         P::GraphArea,
+         QStringLiteral("mark the current scan as the first of the span to measure")},
+        {QStringLiteral("Mark last scan"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_M)},
+         P::GraphArea,
+         QStringLiteral("mark the current scan as the last of the span to measure")},
+        {QStringLiteral("Clear marks"),
+         {},
+         P::Menu,
+         QStringLiteral("forget the marks: the whole log is measured")},
+        {QStringLiteral("Statistics"),
+         {Ctrl(Qt::Key_I)},
+         P::Window,
+         QStringLiteral("each channel's first sample, samples, min, max, peak-to-peak, mean, "
+                        "RMS and standard deviation over the span")},
+        {QStringLiteral("Find..."),
+         {Ctrl(Qt::Key_F)},
+         P::Window,
+         QStringLiteral("ask for a channel, \"above\" or \"below\" and a value to find")},
+        {QStringLiteral("Find next"),
+         {Qt::Key_F3},
+         P::Window,
+         QStringLiteral("move to the next scan with a sample as asked")},
+        {QStringLiteral("Find previous"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+         P::Window,
+         QStringLiteral("move to the previous scan with a sample as asked")},
+        {QStringLiteral("Export CSV..."),
+         {},
+         P::Menu,
+         QStringLiteral("save the span's samples as CSV, one column per channel")},
+        {QStringLiteral("Play"),
+         {Qt::Key_Space},
+         P::GraphArea,
+         QStringLiteral("step the scan forward, or pause")},
+        {QStringLiteral("Faster"),
+         {Qt::Key_BracketRight},
+         P::GraphArea,
+         QStringLiteral("double the play rate (up to 1,000 scans a second)")},
+        {QStringLiteral("Slower"),
+         {Qt::Key_BracketLeft},
+         P::GraphArea,
+         QStringLiteral("halve the play rate (down to 1 scan a second)")},
+        {{},
+         {Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End},
+         P::Slider,
+         QStringLiteral("move the scan; Page Down goes on to later scans"),
+         QStringLiteral("drag or click")},
+        {{},
+         {},
+         P::GraphArea,
+         QStringLiteral("move the scan as the slider does"),
+         QStringLiteral("wheel with Ctrl or Shift held")},
+        {{},
+         {},
+         P::GraphArea,
+         QStringLiteral("scroll three strips a notch"),
+         QStringLiteral("wheel")},
+        {{},
+         {},
+         P::GraphArea,
+         QStringLiteral("the sample's file, index and value, the scan's baseline and span"),
+         QStringLiteral("hover over a strip")},
+        {{}, {}, P::GraphArea, QStringLiteral("the context menu"), QStringLiteral("right click")},
+        {{}, {Qt::Key_Escape}, P::Loading, QStringLiteral("cancel the load, as Cancel does")},
+        {QStringLiteral("Keys and mouse"),
+         {Qt::Key_F1},
+         P::Window,
+         QStringLiteral("this list of keys and mouse actions")},
+        {QStringLiteral("About Orvalis"),
+         {},
+         P::Menu,
+         QStringLiteral("the version, the license and the Qt version")},
+    };
+}
+
+std::vector<KeyRow> MakeOverviewRows()
+{
+    return {
+        {{},
+         {},
+         KeyPlace::Overview,
+         QStringLiteral("move the slider to the scan under the mouse (zoomed in to one scan a "
+                        "column: exactly that scan)"),
+         QStringLiteral("click or drag")},
+        {{},
+         {},
+         KeyPlace::Overview,
+         QStringLiteral("zoom in or out around the mouse, down to one scan a column"),
+         QStringLiteral("wheel")},
+        {{},
+         {},
+         KeyPlace::Overview,
+         QStringLiteral("zoom to the scans it spans, and make them the span to measure"),
+         QStringLiteral("drag with Shift or the right button")},
+        {QStringLiteral("Fit"),
+         {Qt::Key_Home},
+         KeyPlace::Overview,
+         QStringLiteral("show the whole log"),
+         QStringLiteral("\"Fit\" in its context menu")},
+        {{},
+         {Qt::Key_Left, Qt::Key_Right},
+         KeyPlace::Overview,
+         QStringLiteral("move the view along"),
+         QStringLiteral("horizontal wheel")},
+        {{},
+         {},
+         KeyPlace::Overview,
+         QStringLiteral("the channel, the scans of the column, their smallest and largest sample"),
+         QStringLiteral("hover over a band")},
+    };
+}
+
+} // namespace
+
+const std::vector<KeyRow>& WindowKeyRows()
+{
+    static const std::vector<KeyRow> rows = MakeWindowRows();
+    return rows;
+}
+
+const std::vector<KeyRow>& OverviewKeyRows()
+{
+    static const std::vector<KeyRow> rows = MakeOverviewRows();
+    return rows;
+}
+
+const KeyRow& WindowKeyRow(const QString& text)
+{
+    for (const KeyRow& row : WindowKeyRows())
+        if (row.text == text)
+            return row;
+    throw std::logic_error("the action \"" + text.toStdString() + "\" has no row in WindowKeys");
+}
+
+QString KeyText(const QKeySequence& key)
+{
+    QString text = key.toString(QKeySequence::PortableText);
+    if (key.isEmpty())
+        return text;
+    // "Ctrl+-" and "Ctrl++" read badly; the keys are named as on the keyboard.
+    switch (key[0].key()) {
+    case Qt::Key_Minus: text.chop(1), text += QStringLiteral("Minus"); break;
+    case Qt::Key_Plus: text.chop(1), text += QStringLiteral("Plus"); break;
+    case Qt::Key_PageUp: text = QStringLiteral("Page Up"); break;
+    case Qt::Key_PageDown: text = QStringLiteral("Page Down"); break;
+    default: break;
+    }
+    return text;
+}
+
+} // namespace orvalis
