@@ -58,6 +58,16 @@ protected:
     {
         QPainter painter(this);
         painter.drawImage(0, 0, owner_.overview_.image);
+        if (const auto& marks = owner_.marks_) {
+            if (const auto columns = owner_.overview_.ColumnsOf(marks->first, marks->second)) {
+                const QRect span(columns->first, 0, columns->second - columns->first + 1,
+                                 owner_.overview_.axisTop);
+                painter.fillRect(span, QColor(255, 220, 0, 64));
+                painter.setPen(QColor(255, 220, 0));
+                painter.drawLine(span.topLeft(), span.bottomLeft());
+                painter.drawLine(span.topRight(), span.bottomRight());
+            }
+        }
         if (drag_ == Drag::Select) {
             const QRect span(std::min(from_, to_), 0, std::abs(to_ - from_) + 1, height());
             painter.fillRect(span, QColor(255, 255, 255, 72));
@@ -186,6 +196,14 @@ void OverviewWindow::ShowScan(std::int32_t scan)
 OverviewSpan OverviewWindow::Span() const
 {
     return fitted_ ? OverviewSpan{0, Scans()} : OverviewSpan{first_, end_};
+}
+
+void OverviewWindow::ShowMarks(std::optional<std::pair<std::int64_t, std::int64_t>> marks)
+{
+    if (marks == marks_)
+        return;
+    marks_ = marks;
+    widget()->update();
 }
 
 void OverviewWindow::Fit()

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QAction;
 
@@ -44,6 +46,10 @@ public:
     // Moves the view by `scans` (negative: back), within the log.
     void MoveBy(std::int64_t scans);
 
+    // Shows the span to measure, scans first to last, over the bands (none: no marks).
+    // Only the window shows it: the picture stays what orvalis-render draws.
+    void ShowMarks(std::optional<std::pair<std::int64_t, std::int64_t>> marks);
+
     // Opens beside or below `mainWindow` where its screen has room, else over as little
     // of `graphArea` (a child of mainWindow) as it can.
     void PlaceBeside(const QWidget& mainWindow, const QWidget& graphArea);
@@ -80,6 +86,7 @@ private:
     std::int64_t end_ = 0;
     QSize drawnFor_; // the viewport's size at the last draw
     QAction* fitAction_ = nullptr;
+    std::optional<std::pair<std::int64_t, std::int64_t>> marks_;
     Overview overview_;
 };
 

@@ -303,8 +303,23 @@ void WindowActions::ClearMarks()
     marks_->Clear();
 }
 
+void WindowActions::ShowMarksInOverview()
+{
+    if (!overview_)
+        return;
+    const std::optional<ScanSpan> span = marks_->Span();
+    if (!span) {
+        overview_->ShowMarks(std::nullopt);
+        return;
+    }
+    constexpr auto kLast = std::size_t(std::numeric_limits<std::int64_t>::max());
+    overview_->ShowMarks(std::pair{std::int64_t(std::min(span->first, kLast)),
+                                   std::int64_t(std::min(span->last, kLast))});
+}
+
 void WindowActions::MarksChanged()
 {
+    ShowMarksInOverview();
     window_.tbScanToGraph()->setToolTip(marks_->Description());
     if (statistics_)
         statistics_->Show(marks_->SpanOrWhole());
@@ -445,9 +460,13 @@ void WindowActions::OpenOverview()
         overview_->OnPickScan = [this](std::int32_t scan) {
             window_.tbScanToGraph()->SetPosition(scan);
         };
+        overview_->OnSelectSpan = [this](std::int32_t first, std::int32_t last) {
+            marks_->SetSpan(first, last);
+        };
         places_->Keep(*overview_, QStringLiteral("overview"));
     }
     ShowFollowing();
+    ShowMarksInOverview();
     overview_->ShowScan(window_.tbScanToGraph()->Position());
     overview_->show();
     overview_->raise();

@@ -191,6 +191,8 @@ private:
     void StoreChanged();
     // The overview's title says whether the window follows its files.
     void ShowFollowing();
+    // The marks, drawn over the overview's bands.
+    void ShowMarksInOverview();
 
     TMainForm& window_;
     const ChannelStore& store_;

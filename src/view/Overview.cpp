@@ -304,6 +304,18 @@ std::int64_t Overview::EndScan(std::int32_t c) const
     return std::max(FirstScan(c) + 1, FirstScan(c + 1));
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> Overview::ColumnsOf(std::int64_t from,
+                                                                         std::int64_t to) const
+{
+    if (to < firstScan || from >= endScan || from > to || endScan <= firstScan)
+        return std::nullopt;
+    const std::int32_t first = ColumnOf(*this, std::max(from, firstScan));
+    std::int32_t last = ColumnOf(*this, std::min(to, endScan - 1));
+    while (last + 1 < columns && FirstScan(last + 1) <= std::min(to, endScan - 1))
+        ++last;
+    return std::pair{left + first, left + last};
+}
+
 std::int32_t Overview::ColumnAt(std::int32_t x) const
 {
     return std::clamp(x - left, 0, columns - 1);

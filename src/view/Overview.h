@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalis {
@@ -90,6 +92,10 @@ struct Overview {
     double ScansPerColumn() const;
     std::int64_t FirstScan(std::int32_t c) const;
     std::int64_t EndScan(std::int32_t c) const;
+    // The picture columns [first, last] that show scans [from, to] of the view; nothing
+    // when none of them is in view.
+    std::optional<std::pair<std::int32_t, std::int32_t>> ColumnsOf(std::int64_t from,
+                                                                   std::int64_t to) const;
     // The envelope column under picture column x, clamped to the envelope.
     std::int32_t ColumnAt(std::int32_t x) const;
     // The scan a click at picture column x selects: FirstScan of its column; 0 without

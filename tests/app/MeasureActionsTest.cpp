@@ -3,6 +3,7 @@
 #include "GraphArea.h"
 #include "LoadWatch.h"
 #include "MainUnit.h"
+#include "OverviewWindow.h"
 #include "ScanMarks.h"
 #include "ScanTrackBar.h"
 #include "SeriesFolder.h"
@@ -93,6 +94,38 @@ TEST_F(MeasureActionsTest, MarksSetTheSpanAndShowInTheSlidersTooltip)
     Key(Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(Selector().Position(), 3);
     EXPECT_EQ(actions.Marks().Span(), (ScanSpan{3, 9}));
+}
+
+// The overview's span drag sets the marks, and the marks show over its bands (in the
+// window only: the picture itself stays as orvalis-render draws it).
+TEST_F(MeasureActionsTest, TheOverviewsDragSetsTheMarksItShows)
+{
+    actions.OpenOverview();
+    OverviewWindow& overview = *actions.Overview();
+    QCoreApplication::processEvents();
+    const Overview& picture = overview.Picture();
+    const auto xOf = [&](std::int64_t scan) { return picture.ColumnsOf(scan, scan)->first; };
+    const QImage plain = overview.View()->grab().toImage();
+    QTest::mousePress(overview.View(), Qt::RightButton, Qt::NoModifier, QPoint(xOf(4), 5));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(xOf(9), 5),
+                     overview.View()->mapToGlobal(QPointF(xOf(9), 5)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(overview.View(), &drag);
+    QTest::mouseRelease(overview.View(), Qt::RightButton, Qt::NoModifier, QPoint(xOf(9), 5));
+    EXPECT_EQ(actions.Marks().Span(), (ScanSpan{4, 9}));
+
+    overview.Fit();
+    QCoreApplication::processEvents();
+    const QImage marked = overview.View()->grab().toImage();
+    const int inside = overview.Picture().ColumnsOf(6, 6)->first;
+    const int outside = overview.Picture().ColumnsOf(15, 15)->first;
+    const int row = overview.Picture().bands.at(0).top + 1;
+    EXPECT_NE(marked.pixel(inside, row), plain.pixel(inside, row)) << "tinted inside the span";
+    EXPECT_EQ(marked.pixel(outside, row), plain.pixel(outside, row));
+
+    actions.ClearMarks();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overview.View()->grab().toImage(), plain) << "no marks, nothing drawn";
 }
 
 TEST_F(MeasureActionsTest, StatisticsWindowShowsTheSpanAndFollowsItAndTheStore)

@@ -38,6 +38,23 @@ void ExpectSameChannels(const ChannelStore& got, const ChannelStore& expected)
             ASSERT_EQ(a[n].Scans[k].Baseline, b[n].Scans[k].Baseline) << "scan " << k;
             ASSERT_EQ(a[n].Scans[k].DataSpan, b[n].Scans[k].DataSpan) << "scan " << k;
         }
+        // What is kept beside the records follows them.
+        ASSERT_EQ(a[n].Sums.Covered(), b[n].Sums.Covered());
+        for (std::size_t k = 0; k < a[n].Sums.Covered(); ++k) {
+            ASSERT_EQ(a[n].Sums.At(k).sum, b[n].Sums.At(k).sum) << "scan " << k;
+            ASSERT_EQ(a[n].Sums.At(k).squares, b[n].Sums.At(k).squares) << "scan " << k;
+        }
+        ASSERT_EQ(a[n].Levels.Covered(), b[n].Levels.Covered());
+        ASSERT_EQ(a[n].Levels.LevelCount(), b[n].Levels.LevelCount());
+        for (std::size_t l = 0; l < a[n].Levels.LevelCount(); ++l) {
+            const auto& mine = a[n].Levels.Level(l);
+            const auto& want = b[n].Levels.Level(l);
+            ASSERT_EQ(mine.size(), want.size()) << "level " << l;
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                ASSERT_EQ(mine[i].min, want[i].min) << "level " << l << " entry " << i;
+                ASSERT_EQ(mine[i].max, want[i].max) << "level " << l << " entry " << i;
+            }
+        }
     }
 }
 
