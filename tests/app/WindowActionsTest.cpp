@@ -435,14 +435,27 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
             texts << action->text() + QLatin1Char('\t') + action->shortcut().toString();
-    EXPECT_EQ(texts,
-              (QStringList{"Follow changes\t", "Reload\tF5", "Open recent\t", "Strip height\t",
-                           "Overview\tF2", "Go to scan...\tCtrl+G", "Mark first scan\tM",
-                           "Mark last scan\tShift+M", "Clear marks\t", "Statistics\tCtrl+I",
-                           "Find...\tCtrl+F", "Play\tSpace", "Rate: 10 scans a second\t",
-                           "Faster\t]", "Slower\t[", "Save picture...\tCtrl+S",
-                           "Copy picture\tCtrl+C", "Copy header text\tCtrl+Shift+C",
-                           "Export CSV...\t", "Keys and mouse\tF1", "About Orvalis\t"}));
+    EXPECT_EQ(texts, (QStringList{"Follow changes\t",
+                                  "Reload\tF5",
+                                  "Open recent\t",
+                                  "Strip height\t",
+                                  "Overview\tF2",
+                                  "Go to scan...\tCtrl+G",
+                                  "Mark first scan\tM",
+                                  "Mark last scan\tShift+M",
+                                  "Clear marks\t",
+                                  "Statistics\tCtrl+I",
+                                  "Find...\tCtrl+F",
+                                  "Play\tSpace",
+                                  "Rate: 10 scans a second\t",
+                                  "Faster\t]",
+                                  "Slower\t[",
+                                  "Save picture...\tCtrl+S",
+                                  "Copy picture\tCtrl+C",
+                                  "Copy header text\tCtrl+Shift+C",
+                                  "Export CSV...\t",
+                                  "Keys and mouse\tF1",
+                                  "About Orvalis\t"}));
     QAction* follow = menu->actions().first();
     EXPECT_TRUE(follow->isCheckable());
     EXPECT_FALSE(actions.Follower().IsOn());
