@@ -1,6 +1,7 @@
 #include "FollowAppend.h"
 #include "ChannelLoader.h"
 #include "RecordingHost.h"
+#include "SameStore.h"
 #include "SeriesNames.h"
 #include "TempDir.h"
 
@@ -23,39 +24,8 @@ constexpr std::int32_t kRange = 1;
 
 void ExpectSameChannels(const ChannelStore& got, const ChannelStore& expected)
 {
-    EXPECT_EQ(got.MaxSpan, expected.MaxSpan);
-    const TGraphList& a = got.GraphData[kRange];
-    const TGraphList& b = expected.GraphData[kRange];
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t n = 0; n < a.size(); ++n) {
-        SCOPED_TRACE(::testing::Message() << "channel " << n);
-        EXPECT_EQ(a[n].FileName, b[n].FileName);
-        EXPECT_EQ(a[n].Baseline, b[n].Baseline);
-        EXPECT_EQ(a[n].Span, b[n].Span);
-        ASSERT_EQ(a[n].Samples, b[n].Samples);
-        ASSERT_EQ(a[n].Scans.size(), b[n].Scans.size());
-        for (std::size_t k = 0; k < a[n].Scans.size(); ++k) {
-            ASSERT_EQ(a[n].Scans[k].Baseline, b[n].Scans[k].Baseline) << "scan " << k;
-            ASSERT_EQ(a[n].Scans[k].DataSpan, b[n].Scans[k].DataSpan) << "scan " << k;
-        }
-        // What is kept beside the records follows them.
-        ASSERT_EQ(a[n].Sums.Covered(), b[n].Sums.Covered());
-        for (std::size_t k = 0; k < a[n].Sums.Covered(); ++k) {
-            ASSERT_EQ(a[n].Sums.At(k).sum, b[n].Sums.At(k).sum) << "scan " << k;
-            ASSERT_EQ(a[n].Sums.At(k).squares, b[n].Sums.At(k).squares) << "scan " << k;
-        }
-        ASSERT_EQ(a[n].Levels.Covered(), b[n].Levels.Covered());
-        ASSERT_EQ(a[n].Levels.LevelCount(), b[n].Levels.LevelCount());
-        for (std::size_t l = 0; l < a[n].Levels.LevelCount(); ++l) {
-            const auto& mine = a[n].Levels.Level(l);
-            const auto& want = b[n].Levels.Level(l);
-            ASSERT_EQ(mine.size(), want.size()) << "level " << l;
-            for (std::size_t i = 0; i < mine.size(); ++i) {
-                ASSERT_EQ(mine[i].min, want[i].min) << "level " << l << " entry " << i;
-                ASSERT_EQ(mine[i].max, want[i].max) << "level " << l << " entry " << i;
-            }
-        }
-    }
+    test::ExpectSameRange(got, expected, kRange);
+    test::ExpectSameKeptBesideRecords(got, expected, kRange);
 }
 
 void AppendBytes(const std::string& path, const std::string& bytes)

@@ -1,6 +1,7 @@
 #include "ChannelLoader.h"
 #include "Errors.h"
 #include "RecordingHost.h"
+#include "SameStore.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,23 +39,8 @@ void Drop(Outcome& out, ChannelLoader& loader, const std::string& file)
 
 void ExpectSameStore(const ChannelStore& got, const ChannelStore& expected)
 {
-    EXPECT_EQ(got.MaxSpan, expected.MaxSpan);
-    const TGraphList& a = got.GraphData[1];
-    const TGraphList& b = expected.GraphData[1];
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t n = 0; n < a.size(); ++n) {
-        SCOPED_TRACE(::testing::Message() << "channel " << n);
-        EXPECT_EQ(a[n].FileName, b[n].FileName);
-        EXPECT_EQ(a[n].Baseline, b[n].Baseline);
-        EXPECT_EQ(a[n].Span, b[n].Span);
-        EXPECT_EQ(a[n].Samples, b[n].Samples);
-        ASSERT_EQ(a[n].Scans.size(), b[n].Scans.size());
-        for (std::size_t k = 0; k < a[n].Scans.size(); ++k) {
-            EXPECT_EQ(a[n].Scans[k].Baseline, b[n].Scans[k].Baseline) << "scan " << k;
-            EXPECT_EQ(a[n].Scans[k].DataSpan, b[n].Scans[k].DataSpan) << "scan " << k;
-            EXPECT_EQ(a[n].Scans[k].Values, b[n].Scans[k].Values) << "scan " << k;
-        }
-    }
+    test::ExpectSameRange(got, expected, 1);
+    test::ExpectSameKeptBesideRecords(got, expected, 1);
 }
 
 std::string Lines(int count, int seed, const char* brk = "\r\n")
