@@ -210,7 +210,8 @@ TEST(Overview, AClickPicksTheScanUnderTheMouse)
         {"zoomed in", 10, {20, 30}, 3, 23},
         {"zoomed in, the last column", 10, {20, 30}, 9, 29},
     };
-    const std::vector<OverviewChannel> channels = OverviewChannels(KnownSeries());
+    const ChannelStore store = KnownSeries(); // the channels read from it
+    const std::vector<OverviewChannel> channels = OverviewChannels(store);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Overview overview = DrawOverview(channels, c.width, 0, c.span);
