@@ -75,6 +75,8 @@ void LoadWatch::End()
         dialog_ = nullptr;
     }
     running_ = false;
+    if (OnEnd)
+        OnEnd();
 }
 
 bool LoadWatch::Pulse(const LoadProgress& progress)

@@ -41,6 +41,8 @@ public:
 
     // Runs first at every pulse: tests slow a load with it, or act in its middle.
     std::function<void()> OnPulse;
+    // Runs at the end of End, whatever the task was (a load, an export).
+    std::function<void()> OnEnd;
 
     static constexpr std::chrono::milliseconds kServeEvery{25};
 

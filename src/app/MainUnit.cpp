@@ -65,6 +65,11 @@ TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     , loadWatch_(std::make_unique<LoadWatch>(*this))
 {
     ui_->setupUi(this);
+    // A close asked for while a load or an export ran comes once it has ended.
+    loadWatch_->OnEnd = [this] {
+        if (closeWhenLoaded_)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
     ui_->lbHeaderData->setFont(HeaderFont());
     ui_->tbScanToGraph->OnChange = [this] { tbScanToGraphChange(); };
     ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const IntRect& clip) {
@@ -195,12 +200,7 @@ void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::in
     struct Watch {
         TMainForm& form;
         explicit Watch(TMainForm& f) : form(f) { form.loadWatch_->Begin(); }
-        ~Watch()
-        {
-            form.loadWatch_->End();
-            if (form.closeWhenLoaded_)
-                QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
-        }
+        ~Watch() { form.loadWatch_->End(); }
     } watch(*this);
     const int range = Sender->Tag();
     SeriesReadMarks* const marks =

@@ -273,5 +273,21 @@ TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesThe
         << "no temporary file left";
 }
 
+// Closing the window in the middle of an export cancels it, and the window closes then.
+TEST_F(MeasureActionsTest, ClosingDuringAnExportClosesOnceItEnds)
+{
+    actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
+    const QString target = folder.Write("kept.csv", "as before\n");
+    actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&) { return target; };
+    window.Loading().OnPulse = [&] { window.close(); };
+    actions.ExportCsv();
+    window.Loading().OnPulse = nullptr;
+    EXPECT_TRUE(window.isVisible()) << "not while the export ran";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10'000));
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "as before\n");
+}
+
 } // namespace
 } // namespace orvalis
