@@ -1,15 +1,14 @@
 #include "WindowActions.h"
 
 #include "CommandLine.h"
-#include "CsvExportRun.h"
 #include "DropPanels.h"
 #include "ErrorBox.h"
-#include "FindDialog.h"
 #include "GraphArea.h"
 #include "GraphPainter.h"
 #include "GraphPicture.h"
 #include "HelpWindow.h"
 #include "MainUnit.h"
+#include "MeasureActions.h"
 #include "OverviewWindow.h"
 #include "RangeFollower.h"
 #include "RecentSeries.h"
@@ -19,7 +18,6 @@
 #include "ScanTrackBar.h"
 #include "SeriesNames.h"
 #include "Settings.h"
-#include "StatisticsWindow.h"
 #include "WindowKeys.h"
 
 #include "Errors.h"
@@ -39,7 +37,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QSpinBox>
@@ -135,6 +132,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     , places_(std::make_unique<RememberedPlaces>(settings_))
     , follower_(std::make_unique<RangeFollower>(window))
     , player_(std::make_unique<ScanPlayer>(*window.tbScanToGraph()))
+    , measure_(std::make_unique<MeasureActions>(window, store))
 {
     ChooseOpenFile = DefaultOpenFile;
     ChooseSaveFile = DefaultSaveFile;
@@ -188,8 +186,7 @@ WindowActions::~WindowActions()
     window_.OnStoreChanged = nullptr;
     places_.reset(); // keeps the places of the windows still open
     delete overview_;
-    delete statistics_;
-    delete find_;
+    measure_.reset();
     delete help_;
     for (TDropPanel* target : window_.RangePanels())
         target->OnDropFiles = windowDrops_[target->Tag()];
@@ -269,45 +266,37 @@ void WindowActions::AddPlayActions()
 
 void WindowActions::AddMeasureActions()
 {
-    marks_ = std::make_unique<ScanMarks>();
-    connect(marks_.get(), &ScanMarks::Changed, this, &WindowActions::MarksChanged);
+    MeasureActions& measure = *measure_;
+    connect(&measure.Marks(), &ScanMarks::Changed, this, &WindowActions::ShowMarksInOverview);
+    const auto add = [this, &measure](const QString& text, const QKeySequence& keys,
+                                      void (MeasureActions::*slot)()) {
+        QAction* action = AddAction(text, keys, nullptr);
+        connect(action, &QAction::triggered, &measure, slot);
+        return action;
+    };
     // M is a letter the notes fields take as text: its row makes it a graph area key.
-    markFirst_ = AddAction(QStringLiteral("Mark first scan"), QKeySequence(Qt::Key_M),
-                           &WindowActions::MarkFirst);
-    markLast_ = AddAction(QStringLiteral("Mark last scan"), QKeySequence(Qt::SHIFT | Qt::Key_M),
-                          &WindowActions::MarkLast);
-    clearMarks_ = AddAction(QStringLiteral("Clear marks"), {}, &WindowActions::ClearMarks);
-    statisticsAction_ = AddAction(QStringLiteral("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I),
-                                  &WindowActions::OpenStatistics);
+    markFirst_ =
+        add(QStringLiteral("Mark first scan"), QKeySequence(Qt::Key_M), &MeasureActions::MarkFirst);
+    markLast_ = add(QStringLiteral("Mark last scan"), QKeySequence(Qt::SHIFT | Qt::Key_M),
+                    &MeasureActions::MarkLast);
+    clearMarks_ = add(QStringLiteral("Clear marks"), {}, &MeasureActions::ClearMarks);
+    statisticsAction_ = add(QStringLiteral("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                            &MeasureActions::OpenStatistics);
     exportCsv_ = AddAction(QStringLiteral("Export CSV..."), {}, &WindowActions::ExportCsv);
-    findAction_ = AddAction(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
-                            &WindowActions::OpenFind);
-    findNext_ =
-        AddAction(QStringLiteral("Find next"), QKeySequence(Qt::Key_F3), &WindowActions::FindNext);
-    findPrevious_ = AddAction(QStringLiteral("Find previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-                              &WindowActions::FindPrevious);
-}
-
-void WindowActions::MarkFirst()
-{
-    marks_->SetFirst(window_.tbScanToGraph()->Position());
-}
-
-void WindowActions::MarkLast()
-{
-    marks_->SetLast(window_.tbScanToGraph()->Position());
-}
-
-void WindowActions::ClearMarks()
-{
-    marks_->Clear();
+    findAction_ = add(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                      &MeasureActions::OpenFind);
+    QAction* next =
+        add(QStringLiteral("Find next"), QKeySequence(Qt::Key_F3), &MeasureActions::FindNext);
+    QAction* previous = add(QStringLiteral("Find previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                            &MeasureActions::FindPrevious);
+    measure.SetFindKeys(next, previous);
 }
 
 void WindowActions::ShowMarksInOverview()
 {
     if (!overview_)
         return;
-    const std::optional<ScanSpan> span = marks_->Span();
+    const std::optional<ScanSpan> span = measure_->Marks().Span();
     if (!span) {
         overview_->ShowMarks(std::nullopt);
         return;
@@ -317,78 +306,10 @@ void WindowActions::ShowMarksInOverview()
                                    std::int64_t(std::min(span->last, kLast))});
 }
 
-void WindowActions::MarksChanged()
-{
-    ShowMarksInOverview();
-    window_.tbScanToGraph()->setToolTip(marks_->Description());
-    if (statistics_)
-        statistics_->Show(marks_->SpanOrWhole());
-}
-
-void WindowActions::OpenStatistics()
-{
-    if (!statistics_)
-        statistics_ = new StatisticsWindow(store_, &window_);
-    statistics_->Show(marks_->SpanOrWhole());
-    statistics_->show();
-    statistics_->raise();
-    statistics_->activateWindow();
-}
-
 void WindowActions::ExportCsv()
 {
     const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
-    const QString path = ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder);
-    if (!path.isEmpty())
-        RunCsvExport(window_, store_, marks_->SpanOrWhole(), path);
-}
-
-void WindowActions::OpenFind()
-{
-    if (!find_) {
-        find_ = new FindDialog(store_, &window_);
-        // The keys work in the dialog as in the window.
-        find_->addAction(findNext_);
-        find_->addAction(findPrevious_);
-        connect(find_->NextButton(), &QPushButton::clicked, this, &WindowActions::FindNext);
-        connect(find_->PreviousButton(), &QPushButton::clicked, this, &WindowActions::FindPrevious);
-    }
-    find_->show();
-    find_->raise();
-    find_->activateWindow();
-}
-
-void WindowActions::FindNext()
-{
-    FindFrom(true);
-}
-
-void WindowActions::FindPrevious()
-{
-    FindFrom(false);
-}
-
-void WindowActions::FindFrom(bool forward)
-{
-    if (!find_) {
-        OpenFind();
-        return;
-    }
-    ScanTrackBar& selector = *window_.tbScanToGraph();
-    const auto from = static_cast<std::size_t>(std::max(selector.Position(), 0));
-    // Only scans the slider can move to.
-    const std::optional<std::size_t> found =
-        selector.Max() < 0 ? std::nullopt
-        : forward
-            ? FindNextScan(store_, find_->Query(), from, static_cast<std::size_t>(selector.Max()))
-            : FindPreviousScan(store_, find_->Query(), from);
-    if (!found) {
-        find_->ShowStatus(QStringLiteral("Not found"));
-        find_->show();
-        return;
-    }
-    find_->ShowStatus({});
-    selector.SetPosition(static_cast<std::int32_t>(*found));
+    measure_->ExportCsv(ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder));
 }
 
 void WindowActions::ShowPlayState()
@@ -408,10 +329,7 @@ void WindowActions::ScanChanged()
 
 void WindowActions::StoreChanged()
 {
-    if (statistics_)
-        statistics_->Show(marks_->SpanOrWhole());
-    if (find_)
-        find_->Reload();
+    measure_->StoreChanged();
     if (overview_) {
         overview_->Reload();
         overview_->ShowScan(window_.tbScanToGraph()->Position());
@@ -461,7 +379,7 @@ void WindowActions::OpenOverview()
             window_.tbScanToGraph()->SetPosition(scan);
         };
         overview_->OnSelectSpan = [this](std::int32_t first, std::int32_t last) {
-            marks_->SetSpan(first, last);
+            measure_->Marks().SetSpan(first, last);
         };
         places_->Keep(*overview_, QStringLiteral("overview"));
     }
@@ -488,7 +406,7 @@ void WindowActions::GoToScan()
     if (!choice)
         return;
     if (choice->span)
-        marks_->SetSpan(
+        measure_->Marks().SetSpan(
             static_cast<std::int32_t>(std::min<std::size_t>(choice->span->first, INT32_MAX)),
             static_cast<std::int32_t>(std::min<std::size_t>(choice->span->last, INT32_MAX)));
     selector.SetPosition(choice->scan);

@@ -27,15 +27,14 @@ namespace orvalis {
 struct ChannelStore;
 struct CommandLine;
 class HelpWindow;
+class MeasureActions;
 class OverviewWindow;
-class FindDialog;
 class RangeFollower;
 class RecentSeries;
 class RememberedPlaces;
 class ScanMarks;
 class ScanPlayer;
 class Settings;
-class StatisticsWindow;
 struct RecentEntry;
 class TDropPanel;
 class TMainForm;
@@ -134,24 +133,11 @@ public:
     // The "About Orvalis" box.
     void ShowAbout();
 
-    // The span's marks, from the current scan.
-    void MarkFirst();
-    void MarkLast();
-    void ClearMarks();
-    ScanMarks& Marks() { return *marks_; }
-    // Opens the "Statistics" window of the span, or raises it; null before.
-    void OpenStatistics();
-    StatisticsWindow* Statistics() const { return statistics_; }
+    // The marks, statistics and find of the span to measure.
+    MeasureActions& Measure() { return *measure_; }
     // Asks ChooseCsvFile for a name and writes the span (the whole log without marks)
     // there as CSV.
     void ExportCsv();
-    // Opens the "Find" dialog; null before.
-    void OpenFind();
-    FindDialog* Find() const { return find_; }
-    // The scan after (before) the current one that the dialog's question finds; "Not
-    // found" in the dialog when there is none. Without a question yet, opens the dialog.
-    void FindNext();
-    void FindPrevious();
 
     RangeFollower& Follower() { return *follower_; }
     ScanPlayer& Player() { return *player_; }
@@ -184,8 +170,6 @@ private:
     void AddStripHeightActions();
     void AddPlayActions();
     void AddMeasureActions();
-    void MarksChanged();
-    void FindFrom(bool forward);
     void ShowPlayState();
     void ScanChanged();
     void StoreChanged();
@@ -219,19 +203,15 @@ private:
     QAction* shorterStrips_ = nullptr;
     QAction* tallerStrips_ = nullptr;
     std::unique_ptr<ScanPlayer> player_;
-    std::unique_ptr<ScanMarks> marks_;
+    std::unique_ptr<MeasureActions> measure_;
     QAction* markFirst_ = nullptr;
     QAction* markLast_ = nullptr;
     QAction* clearMarks_ = nullptr;
     QAction* statisticsAction_ = nullptr;
     QAction* exportCsv_ = nullptr;
     QAction* findAction_ = nullptr;
-    QAction* findNext_ = nullptr;
-    QAction* findPrevious_ = nullptr;
-    StatisticsWindow* statistics_ = nullptr; // a child of the window
-    FindDialog* find_ = nullptr;             // a child of the window
-    OverviewWindow* overview_ = nullptr;     // a child of the window
-    HelpWindow* help_ = nullptr;             // a child of the window
+    OverviewWindow* overview_ = nullptr; // a child of the window
+    HelpWindow* help_ = nullptr;         // a child of the window
     QString lastFolder_;
     bool reloading_ = false; // F5 drops again: nothing newly opened
     // The targets' drop handlers as the window set them, restored when this goes.

@@ -1,3 +1,4 @@
+#include "MeasureActions.h"
 #include "AppTestSupport.h"
 #include "FindDialog.h"
 #include "GraphArea.h"
@@ -71,14 +72,15 @@ TEST_F(MeasureActionsTest, MarksSetTheSpanAndShowInTheSlidersTooltip)
     EXPECT_EQ(Selector().toolTip(), "") << "without marks, as before";
     Selector().SetPosition(12);
     AreaKey(Qt::Key_M);
-    EXPECT_EQ(actions.Marks().Span(), (ScanSpan{12, std::numeric_limits<std::size_t>::max()}));
+    EXPECT_EQ(actions.Measure().Marks().Span(),
+              (ScanSpan{12, std::numeric_limits<std::size_t>::max()}));
     EXPECT_EQ(Selector().toolTip(), "Marks: first scan 12");
     Selector().SetPosition(5);
     AreaKey(Qt::Key_M, Qt::ShiftModifier);
-    EXPECT_EQ(actions.Marks().Span(), (ScanSpan{5, 12})) << "the lower one first";
+    EXPECT_EQ(actions.Measure().Marks().Span(), (ScanSpan{5, 12})) << "the lower one first";
     EXPECT_EQ(Selector().toolTip(), "Marks: first scan 12, last scan 5");
-    actions.ClearMarks();
-    EXPECT_EQ(actions.Marks().Span(), std::nullopt);
+    actions.Measure().ClearMarks();
+    EXPECT_EQ(actions.Measure().Marks().Span(), std::nullopt);
     EXPECT_EQ(Selector().toolTip(), "");
 
     // FROM-TO typed in "Go to scan" sets both and goes to FROM.
@@ -93,7 +95,7 @@ TEST_F(MeasureActionsTest, MarksSetTheSpanAndShowInTheSlidersTooltip)
     });
     Key(Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(Selector().Position(), 3);
-    EXPECT_EQ(actions.Marks().Span(), (ScanSpan{3, 9}));
+    EXPECT_EQ(actions.Measure().Marks().Span(), (ScanSpan{3, 9}));
 }
 
 // The overview's span drag sets the marks, and the marks show over its bands (in the
@@ -112,7 +114,7 @@ TEST_F(MeasureActionsTest, TheOverviewsDragSetsTheMarksItShows)
                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(overview.View(), &drag);
     QTest::mouseRelease(overview.View(), Qt::RightButton, Qt::NoModifier, QPoint(xOf(9), 5));
-    EXPECT_EQ(actions.Marks().Span(), (ScanSpan{4, 9}));
+    EXPECT_EQ(actions.Measure().Marks().Span(), (ScanSpan{4, 9}));
 
     overview.Fit();
     QCoreApplication::processEvents();
@@ -123,7 +125,7 @@ TEST_F(MeasureActionsTest, TheOverviewsDragSetsTheMarksItShows)
     EXPECT_NE(marked.pixel(inside, row), plain.pixel(inside, row)) << "tinted inside the span";
     EXPECT_EQ(marked.pixel(outside, row), plain.pixel(outside, row));
 
-    actions.ClearMarks();
+    actions.Measure().ClearMarks();
     QCoreApplication::processEvents();
     EXPECT_EQ(overview.View()->grab().toImage(), plain) << "no marks, nothing drawn";
 }
@@ -131,7 +133,7 @@ TEST_F(MeasureActionsTest, TheOverviewsDragSetsTheMarksItShows)
 TEST_F(MeasureActionsTest, StatisticsWindowShowsTheSpanAndFollowsItAndTheStore)
 {
     Key(Qt::Key_I, Qt::ControlModifier);
-    StatisticsWindow* statistics = actions.Statistics();
+    StatisticsWindow* statistics = actions.Measure().Statistics();
     ASSERT_NE(statistics, nullptr);
     EXPECT_EQ(statistics->windowTitle(), "Statistics");
     const QTableWidget& table = *statistics->Table();
@@ -149,7 +151,7 @@ TEST_F(MeasureActionsTest, StatisticsWindowShowsTheSpanAndFollowsItAndTheStore)
     EXPECT_EQ(row(2), (QStringList{"Mixed Range", "m0.txt", "0", "1024", "3", "3", "0", "3.000",
                                    "3.000", "0.000"}));
 
-    actions.Marks().SetSpan(7, 10);
+    actions.Measure().Marks().SetSpan(7, 10);
     EXPECT_EQ(statistics->SpanText(), "Scans 7 to 10");
     EXPECT_EQ(row(0).mid(0, 7),
               (QStringList{"Range A", "a0.txt", "1792", "1024", "0", "99", "99"}));
@@ -185,7 +187,7 @@ TEST_F(MeasureActionsTest, StatisticsWindowShowsTheSpanAndFollowsItAndTheStore)
 TEST_F(MeasureActionsTest, FindMovesToTheNextAndPreviousScanOrSaysNotFound)
 {
     Key(Qt::Key_F, Qt::ControlModifier);
-    FindDialog* find = actions.Find();
+    FindDialog* find = actions.Measure().Find();
     ASSERT_NE(find, nullptr);
     EXPECT_EQ(find->windowTitle(), "Find");
     QComboBox& channel = *find->ChannelBox();
@@ -228,7 +230,7 @@ TEST_F(MeasureActionsTest, FindMovesToTheNextAndPreviousScanOrSaysNotFound)
 
 TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesTheFile)
 {
-    actions.Marks().SetSpan(19, 25);
+    actions.Measure().Marks().SetSpan(19, 25);
     QString target = folder.Path("out.csv");
     actions.ChooseCsvFile = [&](QWidget*, const QString& caption, const QString&) {
         EXPECT_EQ(caption, "Export CSV");
@@ -252,7 +254,7 @@ TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesThe
     EXPECT_FALSE(window.IsLoading());
 
     // A log long enough for several pieces, cancelled at the first pulse.
-    actions.ClearMarks();
+    actions.Measure().ClearMarks();
     actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
     target = folder.Write("kept.csv", "as before\n");
     int pulses = 0;
