@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QSlider>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -265,6 +267,30 @@ BENCHMARK(BM_AppendAgainstLoad)
     ->Arg(2 << 10)
     ->Arg(64 << 10)
     ->Arg(4 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
+// One paint of the scan slider at range(0) scans, against a plain slider with a tick
+// per scan (range(1) = 1) in the same run: every step of the slider paints it.
+void BM_SliderPaint(benchmark::State& state)
+{
+    const auto max = static_cast<std::int32_t>(state.range(0));
+    ScanTrackBar bar;
+    QSlider plain(Qt::Horizontal);
+    plain.setTickPosition(QSlider::TicksBelow);
+    plain.setTickInterval(1);
+    plain.setRange(0, max);
+    bar.SetMax(max);
+    QSlider& slider = state.range(1) ? plain : static_cast<QSlider&>(bar);
+    slider.resize(337, 45);
+    QImage image(slider.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        slider.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel(state.range(1) ? "plain slider" : "scan slider");
+}
+BENCHMARK(BM_SliderPaint)
+    ->ArgsProduct({{118, 86'000, 690'000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,7 +5,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace orvalis {
 
@@ -32,13 +36,47 @@ ScanTrackBar::ScanTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
     connect(this, &QSlider::valueChanged, this, [this](int value) { model_.SetPosition(value); });
 }
 
+// A tick per scan, as designed. Where ticks stand closer than a pixel the style draws
+// every pixel of the tick row many times over (7 ms a paint at 86,000 scans, 56 ms at
+// 690,000, at every step of the slider): a tick at every k-th scan, k dividing the
+// maximum and ticks still at most a pixel apart, gives the same pixels.
+int ScanTrackBar::DrawnTickInterval() const
+{
+    const int span = width() - style()->pixelMetric(QStyle::PM_SliderLength, nullptr, this);
+    const int range = maximum() - minimum();
+    if (minimum() != 0 || span <= 0 || range <= 2 * span)
+        return tickInterval();
+    if (drawnFor_ != std::pair{range, span}) {
+        drawnFor_ = {range, span};
+        drawnInterval_ = 1;
+        const int most = range / span;
+        for (int d = 1; d <= range / d; ++d) {
+            if (range % d != 0)
+                continue;
+            if (d <= most)
+                drawnInterval_ = std::max(drawnInterval_, d);
+            if (range / d <= most)
+                drawnInterval_ = std::max(drawnInterval_, range / d);
+        }
+    }
+    return drawnInterval_;
+}
+
 void ScanTrackBar::paintEvent(QPaintEvent* event)
 {
-    QSlider::paintEvent(event);
-    if (hasFocus()) {
-        QPainter painter(this);
-        DrawFocusMark(painter, rect(), palette());
+    (void)event;
+    // What QSlider paints, with the ticks it would draw on the same pixels fewer times.
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks) {
+        option.subControls |= QStyle::SC_SliderTickmarks;
+        option.tickInterval = DrawnTickInterval();
     }
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    if (hasFocus())
+        DrawFocusMark(painter, rect(), palette());
 }
 
 void ScanTrackBar::SetMax(std::int32_t m)

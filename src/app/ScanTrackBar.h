@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace orvalis {
 
@@ -37,8 +38,12 @@ protected:
 
 private:
     void ShowModel();
+    // The tick interval painted: tickInterval(), or a multiple of it on the same pixels.
+    int DrawnTickInterval() const;
 
     ScanSelector model_;
+    mutable std::pair<int, int> drawnFor_{-1, -1}; // range and pixels of drawnInterval_
+    mutable int drawnInterval_ = 1;
 };
 
 } // namespace orvalis

@@ -1,11 +1,13 @@
 #include "ScanTrackBar.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace orvalis {
@@ -46,6 +48,36 @@ TEST_F(ScanTrackBarTest, StartsAsDesigned)
     EXPECT_EQ(bar.tickPosition(), QSlider::TicksBelow);
     EXPECT_EQ(bar.tickInterval(), 1);
     EXPECT_TRUE(bar.hasTracking());
+}
+
+// However many scans, the slider looks as a plain slider with a tick per scan does,
+// also where the ticks stand closer than a pixel and fewer are drawn.
+TEST(ScanTrackBarLookTest, TicksLookAsATickPerScan)
+{
+    for (const int max : {118, 1000, 85'999, 690'000}) {
+        for (const int width : {337, 500}) {
+            for (const int quarter : {0, 1, 4}) {
+                const int position = int(std::int64_t(max) * quarter / 4);
+                SCOPED_TRACE(::testing::Message()
+                             << "max " << max << ", width " << width << ", position " << position);
+                ScanTrackBar bar;
+                QSlider plain(Qt::Horizontal);
+                plain.setTickPosition(QSlider::TicksBelow);
+                plain.setTickInterval(1);
+                for (QSlider* slider : {static_cast<QSlider*>(&bar), &plain})
+                    slider->resize(width, 45);
+                bar.SetMax(max);
+                bar.SetPosition(position);
+                plain.setRange(0, max);
+                plain.setValue(position);
+                // The style draws a size's first picture a little differently from the
+                // ones after it, whatever the slider: compared after one of each.
+                bar.grab();
+                plain.grab();
+                EXPECT_EQ(bar.grab().toImage(), plain.grab().toImage());
+            }
+        }
+    }
 }
 
 struct MaxCase {
