@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace orvalis {
 
@@ -74,28 +75,6 @@ std::int32_t ParseOverviewHeight(std::string_view text)
                      std::to_string(kMaxOverviewHeight) + ", not '" + std::string(text) + "'");
 }
 
-std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
-{
-    const auto number = [](std::string_view digits) -> std::optional<std::int64_t> {
-        std::int64_t value = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || digits.front() == '-' || error != std::errc() ||
-            end != digits.data() + digits.size())
-            return std::nullopt;
-        return value;
-    };
-    const std::size_t dash = text.find('-');
-    if (dash != std::string_view::npos) {
-        const auto from = number(text.substr(0, dash));
-        const auto to = number(text.substr(dash + 1));
-        if (from && to && *from <= *to)
-            return {*from, *to};
-    }
-    throw UsageError("--overview-scans needs FROM-TO, two scan numbers with FROM <= TO, not '" +
-                     std::string(text) + "'");
-}
-
 // A decimal number without sign; nothing otherwise.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
 {
@@ -106,15 +85,32 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
     return value;
 }
 
-SpanOption ParseSpan(std::string_view text)
+// "FROM-TO": two numbers without sign, FROM <= TO; nothing otherwise.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseScanPair(std::string_view text)
 {
     const std::size_t dash = text.find('-');
-    if (dash != std::string_view::npos) {
-        const auto first = ParseUnsigned(text.substr(0, dash));
-        const auto last = ParseUnsigned(text.substr(dash + 1));
-        if (first && last && *first <= *last)
-            return {*first, *last};
-    }
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const auto from = ParseUnsigned(text.substr(0, dash));
+    const auto to = ParseUnsigned(text.substr(dash + 1));
+    if (!from || !to || *from > *to)
+        return std::nullopt;
+    return std::pair{*from, *to};
+}
+
+std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
+{
+    constexpr auto kLargest = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (const auto scans = ParseScanPair(text); scans && scans->second <= kLargest)
+        return {std::int64_t(scans->first), std::int64_t(scans->second)};
+    throw UsageError("--overview-scans needs FROM-TO, two scan numbers with FROM <= TO, not '" +
+                     std::string(text) + "'");
+}
+
+SpanOption ParseSpan(std::string_view text)
+{
+    if (const auto scans = ParseScanPair(text))
+        return {scans->first, scans->second};
     throw UsageError("--span needs FROM-TO, two scan numbers with FROM <= TO, not '" +
                      std::string(text) + "'");
 }

@@ -55,17 +55,17 @@ bool ReadWhole(File& file, std::uint64_t offset, char* into, std::size_t bytes)
     return true;
 }
 
-// Where the line ending at lineEnd (its break excluded) begins, reading back from there
-// no further than kAppendMaxBytes; false when no line start is found that near.
-bool FindLineStart(ChannelReader& reader, std::uint64_t lineEnd, std::uint64_t& start)
+// Where the line ending at lineEnd (its break excluded) begins, when nothing from `to`
+// to lineEnd breaks a line: read back from `to`, no further than kAppendMaxBytes before
+// lineEnd; false when no line start is found that near.
+bool FindLineStart(ChannelReader& reader, std::uint64_t lineEnd, std::uint64_t to,
+                   std::uint64_t& start)
 {
     constexpr std::size_t kStep = std::size_t{64} << 10;
+    const std::uint64_t floor = lineEnd > kAppendMaxBytes ? lineEnd - kAppendMaxBytes : 0;
     std::unique_ptr<char[]> chunk(new char[kStep]);
-    std::uint64_t to = lineEnd;
-    while (to > 0) {
-        if (lineEnd - to >= kAppendMaxBytes)
-            return false;
-        const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, to));
+    while (to > floor) {
+        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, to - floor));
         const std::uint64_t from = to - bytes;
         if (!ReadWhole(reader, from, chunk.get(), bytes))
             return false;
@@ -78,7 +78,7 @@ bool FindLineStart(ChannelReader& reader, std::uint64_t lineEnd, std::uint64_t& 
         to = from;
     }
     start = 0;
-    return true;
+    return floor == 0;
 }
 
 // The text of an append, kept for the next: bytes and SampleText::kPad zeros after them
@@ -139,8 +139,13 @@ ChannelReadMark MarkLoaded(ChannelReader& reader, std::size_t samples) noexcept
         std::string tail(tailBytes, '\0');
         if (!ReadWhole(reader, end - tailBytes, tail.data(), tailBytes))
             return mark;
-        const std::uint64_t lineEnd = end - FinalBreak(tail);
-        if (!FindLineStart(reader, lineEnd, mark.lastLineStart))
+        // The last line's start is most often in the tail read already.
+        const std::uint64_t tailStart = end - tailBytes;
+        const std::string_view lines(tail.data(), tail.size() - FinalBreak(tail));
+        const std::size_t at = lines.find_last_of("\r\n");
+        if (at != std::string_view::npos)
+            mark.lastLineStart = tailStart + at + 1;
+        else if (!FindLineStart(reader, tailStart + lines.size(), tailStart, mark.lastLineStart))
             return mark;
         mark.file = reader.Identity();
         mark.textEnd = end;

@@ -217,14 +217,11 @@ void MarkColumn(QImage& image, std::int32_t x, std::int32_t rows)
 // shows stays in sight.
 void MarkScan(Overview& overview, std::int32_t scan)
 {
-    if (scan < overview.firstScan || scan >= overview.endScan)
+    const auto columns = overview.ColumnsOf(scan, scan);
+    if (!columns)
         return;
-    const std::int32_t first = ColumnOf(overview, scan);
-    std::int32_t last = first;
-    while (last + 1 < overview.columns && overview.FirstScan(last + 1) <= scan)
-        ++last;
-    MarkColumn(overview.image, overview.left + first, overview.axisTop);
-    MarkColumn(overview.image, overview.left + last, overview.axisTop);
+    MarkColumn(overview.image, columns->first, overview.axisTop);
+    MarkColumn(overview.image, columns->second, overview.axisTop);
 }
 
 void WritePng(const QImage& image, ReplacedFile& file, const PngEncoding& encoding)
