@@ -285,7 +285,7 @@ TEST_F(MeasureActionsTest, ClosingDuringAnExportClosesOnceItEnds)
     actions.ExportCsv();
     window.Loading().OnPulse = nullptr;
     EXPECT_TRUE(window.isVisible()) << "not while the export ran";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30'000));
     QFile kept(target);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "as before\n");

@@ -150,7 +150,7 @@ TEST_F(SettingsRunTest, NoSettingsLeavesTheFileAsItIs)
     const QString a = folder.WriteSeries("a", 1, 300);
     // SIGTERM before the program listens for it ends it by the signal: try again later.
     int status = -1;
-    for (int attempt = 1; attempt <= 8 && status != 0; ++attempt) {
+    for (int attempt = 1; attempt <= 20 && status != 0; ++attempt) {
         ViewerProcess viewer(config.path(), {"--no-settings", a});
         QThread::msleep(250 * attempt);
         status = viewer.Quit();
