@@ -1,5 +1,6 @@
 #include "RenderReport.h"
 
+#include "ChannelRead.h"
 #include "Overview.h"
 #include "RenderSession.h"
 
@@ -22,13 +23,17 @@ QString FileName(const TGraphData& channel)
 
 QJsonObject ChannelToJson(const TGraphData& channel)
 {
-    return {
+    QJsonObject json{
         {"fileName", FileName(channel)},
         {"samples", static_cast<qint64>(channel.Samples.size())},
         {"scans", static_cast<qint64>(channel.Scans.size())},
         {"baseline", channel.Baseline},
         {"span", channel.Span},
     };
+    // Only a load that ended early leaves fewer lines read than the store's samples.
+    if (ReadSampleCount(channel) != channel.Samples.size())
+        json.insert("samplesRead", static_cast<qint64>(ReadSampleCount(channel)));
+    return json;
 }
 
 QJsonObject ErrorPlaceToJson(const RenderError& error)

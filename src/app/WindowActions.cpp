@@ -20,6 +20,7 @@
 #include "Settings.h"
 #include "WindowKeys.h"
 
+#include "ChannelRead.h"
 #include "Errors.h"
 
 #include <QAction>
@@ -592,11 +593,17 @@ QString WindowActions::ReadoutAt(QPoint viewPoint) const
     if (scan < 0 || static_cast<std::size_t>(scan) >= channel.Scans.size() ||
         index >= static_cast<std::int64_t>(channel.Samples.size()))
         return {};
-    const TScanData& record = channel.Scans[static_cast<std::size_t>(scan)];
+    const QString file = QFile::decodeName(QByteArray::fromStdString(channel.FileName));
+    // What a failed load drew past its failing line is no sample of the file.
+    if (index >= static_cast<std::int64_t>(ReadSampleCount(channel)))
+        return QStringLiteral("%1\nsample %2: not read (the load ended before it)")
+            .arg(file)
+            .arg(index);
+    const ScanRecord record = ReadRecord(channel, static_cast<std::size_t>(scan));
     return QStringLiteral("%1\nsample %2: %3\nscan %4 baseline:%5 DataSpan:%6")
-        .arg(QFile::decodeName(QByteArray::fromStdString(channel.FileName)))
+        .arg(file)
         .arg(index)
-        .arg(record.Values[static_cast<std::size_t>(place->column)])
+        .arg(channel.Samples[static_cast<std::size_t>(index)])
         .arg(scan)
         .arg(record.Baseline)
         .arg(record.DataSpan);

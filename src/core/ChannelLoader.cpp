@@ -1,5 +1,6 @@
 #include "ChannelLoader.h"
 
+#include "ChannelRead.h"
 #include "ChannelReader.h"
 #include "ChannelScans.h"
 #include "Checked.h"
@@ -62,6 +63,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
 
     list[n].FileName = ExtractFileName(fileName);
     list[n].Sums.Uncover();
+    list[n].SamplesRead = 0;
 
     std::int32_t minimum = std::numeric_limits<std::int32_t>::max();
     std::int32_t maximum = 0;
@@ -83,6 +85,21 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     // earlier scans finished, the current one holding its running maximum, and a scan
     // whose first line is bad left untouched with its predecessor unfinished.
     std::uint16_t* const samples = entry.Samples.data();
+    // Whatever ends the loop early, the readers beyond the painter get the scans finished
+    // so far quickly (the levels), and nothing past the lines read.
+    struct KeepRead {
+        TGraphData& entry;
+        bool done = false;
+        ~KeepRead()
+        {
+            if (done)
+                return;
+            try {
+                entry.Levels.Update(entry.Scans.Records(), FinishedScanCount(entry));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    } keepRead{entry};
     for (std::size_t k = 0; k < entry.Scans.size(); ++k) {
         const std::size_t first = k * kScanLength;
         // Cancelled, the load ends as a bad line here would end it.
@@ -100,6 +117,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                 FillScan(entry.Scans.Record(k), entry.Sums, k, samples + first, got);
             minimum = std::min<std::int32_t>(minimum, bounds.min);
             maximum = std::max<std::int32_t>(maximum, bounds.max);
+            entry.SamplesRead = first + got;
         }
         if (got < wanted)
             RaiseLineFault(reader, fileName, first + got);
@@ -114,6 +132,7 @@ void LoadChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Baseline = static_cast<std::uint16_t>(minimum);
     entry.Span = static_cast<std::uint16_t>(maximum - minimum);
     FinishScan(entry.Scans.Record(entry.Scans.size() - 1));
+    keepRead.done = true;
     entry.Levels.RefreshFrom(entry.Scans, 0);
     entry.Sums.Cover(entry.Scans.size());
 }
@@ -130,6 +149,7 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     TGraphData& entry = list[n];
     entry.FileName = ExtractFileName(fileName);
     entry.Sums.Uncover();
+    entry.SamplesRead = 0;
     // The scans the host may see next are the earlier ones: they keep their values.
     entry.Scans.KeepValues(std::move(entry.Samples));
     entry.Samples = std::move(converted.Samples);
@@ -140,6 +160,7 @@ void MoveChannel(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
     entry.Sums = std::move(converted.Sums);
     entry.Baseline = converted.Minimum;
     entry.Span = static_cast<std::uint16_t>(converted.Maximum - converted.Minimum);
+    entry.SamplesRead = entry.Samples.size();
 }
 
 // The sizes of the series' files, for the share of a load that is done.

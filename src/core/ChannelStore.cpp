@@ -11,6 +11,7 @@ TGraphData::TGraphData(const TGraphData& other)
     , Sums(other.Sums)
     , FileName(other.FileName)
     , Levels(other.Levels)
+    , SamplesRead(other.SamplesRead)
 {
     Scans.CopyFrom(other.Scans);
 }
@@ -22,6 +23,7 @@ TGraphData::TGraphData(TGraphData&& other) noexcept
     , Sums(std::move(other.Sums))
     , FileName(std::move(other.FileName))
     , Levels(std::move(other.Levels))
+    , SamplesRead(other.SamplesRead)
 {
     Scans.MoveFrom(other.Scans);
 }
@@ -44,6 +46,7 @@ TGraphData& TGraphData::operator=(TGraphData&& other) noexcept
     Sums = std::move(other.Sums);
     FileName = std::move(other.FileName);
     Levels = std::move(other.Levels);
+    SamplesRead = other.SamplesRead;
     return *this;
 }
 

@@ -5,7 +5,9 @@
 #include "ScanSums.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct TGraphData {
     ScanSums Sums;                    // beside Scans: each scan's sum and sum of squares
     std::string FileName;             // name with extension, without folder
     ScanLevels Levels;                // min/max pyramid over the first Levels.Covered() scans
+    // Lines read from the file: all of Samples once loaded (or when the channel was made
+    // whole, as by default), fewer after a failed or cancelled load (zeros follow them)
+    // and none while the loader rebuilds the entry. Every reader but the painter keeps
+    // to them (ChannelRead.h).
+    std::size_t SamplesRead = std::numeric_limits<std::size_t>::max();
 
     TGraphData() = default;
     // Copies and moves keep each channel's scans reading its own samples.

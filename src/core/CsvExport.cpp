@@ -1,5 +1,7 @@
 #include "CsvExport.h"
 
+#include "ChannelRead.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -62,7 +64,7 @@ CsvRows CsvRowsOf(const ChannelStore& store, ScanSpan span)
     std::size_t longest = 0;
     for (const TGraphList& list : store.GraphData)
         for (const TGraphData& channel : list)
-            longest = std::max(longest, channel.Samples.size());
+            longest = std::max(longest, ReadSampleCount(channel));
     constexpr std::size_t kMaxScan = std::numeric_limits<std::size_t>::max() / kScanLength - 1;
     if (span.first > kMaxScan || span.first * kScanLength >= longest)
         return {};
@@ -128,7 +130,7 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
         for (const TGraphData& channel : list) {
             header += columns.empty() ? "" : ",";
             header += CsvField(channel.FileName);
-            columns.push_back({channel.Samples.data(), channel.Samples.size()});
+            columns.push_back({channel.Samples.data(), ReadSampleCount(channel)});
         }
     header += '\n';
     sink(header.data(), header.size());

@@ -1,5 +1,7 @@
 #include "FollowAppend.h"
 
+#include "ChannelRead.h"
+
 #include "ChannelLoader.h"
 #include "ChannelReader.h"
 #include "ChannelScans.h"
@@ -219,7 +221,7 @@ void AppendTo(TGraphData& entry, const ChannelReadMark& old, ChannelAppend& appe
     ChannelReadMark& mark = append.mark;
     const BigVector<std::uint16_t>& samples = append.samples;
     const std::size_t count = entry.Samples.size();
-    if (count == 0 || count != old.samples || samples.empty())
+    if (count == 0 || count != old.samples || ReadSampleCount(entry) != count || samples.empty())
         throw ERangeError();
     const std::size_t first = count - 1;
     const std::size_t firstScan = first / kScanLength;
@@ -263,6 +265,7 @@ void AppendTo(TGraphData& entry, const ChannelReadMark& old, ChannelAppend& appe
     }
     entry.Baseline = all.min;
     entry.Span = static_cast<std::uint16_t>(all.max - all.min);
+    entry.SamplesRead = total;
     ScansChangedFrom(entry, firstScan);
 }
 

@@ -1,5 +1,7 @@
 #include "ScanFind.h"
 
+#include "ChannelRead.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -75,6 +77,30 @@ std::optional<std::size_t> Dispatch(const FindQuery& query, Search search)
     return search([x](const ScanRecord& r) { return std::int32_t{r.Baseline} < x; });
 }
 
+// A failed load's last scan read is tested from the samples read, apart from the
+// finished records: its record holds a running maximum, and no scan after it exists.
+bool Meets(const FindQuery& query, const ScanRecord& record)
+{
+    return Dispatch(query,
+                    [&](auto meets) {
+                        return meets(record) ? std::optional<std::size_t>(0) : std::nullopt;
+                    })
+        .has_value();
+}
+
+struct Searched {
+    std::size_t finished;            // records searched as they stand
+    std::optional<std::size_t> last; // the scan after them, when it holds samples read
+};
+
+Searched SearchedScans(const TGraphData& channel, const FindQuery& query)
+{
+    const std::size_t finished = FinishedScanCount(channel);
+    if (ReadScanCount(channel) == finished || !Meets(query, ReadRecord(channel, finished)))
+        return {finished, std::nullopt};
+    return {finished, finished};
+}
+
 } // namespace
 
 std::optional<std::size_t> FindNextScan(const ChannelStore& store, const FindQuery& query,
@@ -84,14 +110,17 @@ std::optional<std::size_t> FindNextScan(const ChannelStore& store, const FindQue
     if (from >= last)
         return found;
     for (const TGraphData* channel : Channels(store, query)) {
+        const Searched searched = SearchedScans(*channel, query);
         // Scans past one found already cannot come first.
-        const std::size_t end = std::min(channel->Scans.size(), (found ? *found : last) + 1);
-        if (from + 1 >= end)
-            continue;
-        const std::optional<std::size_t> k = Dispatch(query, [&](auto meets) {
-            return Forward(channel->Scans.Records(), from + 1, end, meets);
-        });
-        if (k)
+        const std::size_t end = std::min(searched.finished, (found ? *found : last) + 1);
+        std::optional<std::size_t> k;
+        if (from + 1 < end)
+            k = Dispatch(query, [&](auto meets) {
+                return Forward(channel->Scans.Records(), from + 1, end, meets);
+            });
+        if (!k && searched.last && *searched.last > from && *searched.last <= last)
+            k = searched.last;
+        if (k && (!found || *k < *found))
             found = k;
     }
     return found;
@@ -102,8 +131,13 @@ std::optional<std::size_t> FindPreviousScan(const ChannelStore& store, const Fin
 {
     std::optional<std::size_t> found;
     for (const TGraphData* channel : Channels(store, query)) {
-        const std::size_t end = std::min(channel->Scans.size(), from);
+        const Searched searched = SearchedScans(*channel, query);
         const std::size_t begin = found ? *found + 1 : 0;
+        if (searched.last && *searched.last < from && *searched.last >= begin) {
+            found = searched.last;
+            continue;
+        }
+        const std::size_t end = std::min(searched.finished, from);
         if (end <= begin)
             continue;
         const std::optional<std::size_t> k = Dispatch(query, [&](auto meets) {

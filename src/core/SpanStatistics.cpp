@@ -1,5 +1,7 @@
 #include "SpanStatistics.h"
 
+#include "ChannelRead.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,7 +56,7 @@ const char* const kStatisticsHeader[kStatisticsColumns] = {
 ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span)
 {
     ChannelStatistics stats;
-    const std::size_t size = channel.Samples.size();
+    const std::size_t size = ReadSampleCount(channel);
     constexpr std::size_t kMaxScan = std::numeric_limits<std::size_t>::max() / kScanLength - 1;
     if (span.first > kMaxScan || span.first * kScanLength >= size)
         return stats;
@@ -63,7 +65,7 @@ ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span)
         span.last >= kMaxScan ? size : std::min(size, (span.last + 1) * kScanLength);
     const std::uint16_t* samples = channel.Samples.data();
     // Records and sums only of scans present, finished and summed.
-    const std::size_t trusted = std::min(channel.Sums.Covered(), channel.Scans.size());
+    const std::size_t trusted = std::min(channel.Sums.Covered(), FinishedScanCount(channel));
     const ScanRecord* records = channel.Scans.Records();
     Totals totals;
     for (std::size_t k = span.first; k * kScanLength < end; ++k) {

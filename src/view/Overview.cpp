@@ -1,5 +1,7 @@
 #include "Overview.h"
 
+#include "ChannelRead.h"
+
 #include "Errors.h"
 #include "PngRowWriter.h"
 #include "ReplacedFile.h"
@@ -242,11 +244,16 @@ QString ScansText(std::int64_t first, std::int64_t last)
 
 ScanBounds OverviewChannel::Bounds(std::int64_t first, std::int64_t end) const noexcept
 {
-    if (first < 0 || end <= first || std::size_t(first) >= scans)
+    const std::size_t read = std::min(scans, readScans);
+    if (first < 0 || end <= first || std::size_t(first) >= read)
         return {};
-    if (levels)
-        return levels->Bounds(records, scans, std::size_t(first), std::size_t(end));
-    return RecordBounds(records, std::size_t(first), std::min(std::size_t(end), scans));
+    const std::size_t final = std::min(read, finished);
+    ScanBounds bounds =
+        levels ? levels->Bounds(records, final, std::size_t(first), std::size_t(end))
+               : RecordBounds(records, std::size_t(first), std::min(std::size_t(end), final));
+    if (read > final && std::size_t(end) > final)
+        bounds.Add({last.Baseline, static_cast<std::uint16_t>(last.Baseline + last.DataSpan)});
+    return bounds;
 }
 
 std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store)
@@ -260,11 +267,18 @@ std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store)
             channel.range = r;
             channel.channel = j;
             channel.fileName = source.FileName;
-            channel.Baseline = source.Baseline;
-            channel.Span = source.Span;
+            // A failed load leaves Baseline and Span unset: the band is scaled to what
+            // was read.
+            const ScanBounds read = ReadBounds(source);
+            channel.Baseline = read.Empty() ? source.Baseline : read.min;
+            channel.Span = read.Empty() ? source.Span : std::uint16_t(read.max - read.min);
             channel.records = source.Scans.Records();
             channel.scans = source.Scans.size();
             channel.levels = &source.Levels;
+            channel.readScans = ReadScanCount(source);
+            channel.finished = FinishedScanCount(source);
+            if (channel.readScans > channel.finished)
+                channel.last = ReadRecord(source, channel.finished);
         }
     }
     return channels;

@@ -24,8 +24,13 @@ struct OverviewChannel {
     std::uint16_t Baseline = 0;
     std::uint16_t Span = 0;
     const ScanRecord* records = nullptr;
-    std::size_t scans = 0;
+    std::size_t scans = 0;              // the channel's extent, as the slider counts it
     const ScanLevels* levels = nullptr; // null: the records alone
+    // Of those, the scans holding samples read; records beyond `finished` are not final
+    // (a failed load), so the one scan after them, if read, is `last`.
+    std::size_t readScans = std::size_t(-1);
+    std::size_t finished = std::size_t(-1);
+    ScanRecord last;
 
     // The smallest and largest sample of scans [first, end) it holds; empty past them.
     ScanBounds Bounds(std::int64_t first, std::int64_t end) const noexcept;

@@ -428,6 +428,25 @@ TEST_F(ViewedGraphTest, TooltipReadsTheSampleUnderTheMouse)
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30'000));
 }
 
+// As a load that failed at sample 517 leaves channel 1: its strip still shows the zeros
+// after, the readout says they were not read and gives the bounds of what was.
+TEST_F(ViewedGraphTest, TooltipTellsWhatAFailedLoadDidNotRead)
+{
+    TGraphData& a1 = store.GraphData[0][1];
+    a1.SamplesRead = 512 + 5;
+    const int B = LabelBandHeight(*window.GraphBitmap());
+    const int top1 = 8 + store.MaxSpan + B + 8 - 30;
+    EXPECT_EQ(actions.ReadoutAt({8 + 10, top1}),
+              "a1.txt\nsample 522: not read (the load ended before it)");
+    const auto first = a1.Samples.begin() + 512;
+    const auto [lo, hi] = std::minmax_element(first, first + 5);
+    EXPECT_EQ(actions.ReadoutAt({8 + 3, top1}),
+              QString("a1.txt\nsample 515: %1\nscan 2 baseline:%2 DataSpan:%3")
+                  .arg(a1.Samples[515])
+                  .arg(*lo)
+                  .arg(*hi - *lo));
+}
+
 TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
 {
     const auto menu = actions.ContextMenu();

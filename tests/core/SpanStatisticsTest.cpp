@@ -157,6 +157,7 @@ TEST(SpanStatisticsTest, GrownChannelIsSummedAgainFromTheFirstChangedScan)
     TGraphData& channel = store.GraphData[0][0];
     // As the follow append leaves a channel: samples appended, records from scan 2 on.
     channel.Samples.assign(after.begin(), after.end());
+    channel.SamplesRead = channel.Samples.size();
     channel.Scans.resize((after.size() + kScanLength - 1) / kScanLength);
     for (std::size_t k = 2; k < channel.Scans.size(); ++k) {
         const std::size_t first = k * kScanLength;

@@ -36,6 +36,13 @@ QJsonObject Channel(const QString& fileName, int samples, int scans, int baselin
             {"span", span}};
 }
 
+// A channel whose load ended after `read` of its lines.
+QJsonObject Read(QJsonObject channel, int read)
+{
+    channel.insert("samplesRead", read);
+    return channel;
+}
+
 // A state without errors.
 QJsonObject State(int max, int position, int graphHeight, int maxSpan, const QJsonArray& ranges,
                   const QStringList& header)
@@ -299,11 +306,12 @@ TEST_P(LoaderFailureTest, LeavesStateReportsMessageAndFails)
 
 const FailureCase kFailureCases[] = {
     {"BadLine", "5\n6\nabc\n7\n", "'abc' is not a valid integer value",
-     Channel("bad1.txt", 4, 1, 0, 0), 3},
+     Read(Channel("bad1.txt", 4, 1, 0, 0), 2), 3},
     {"TrailingSpace", "5\n6 \n", "'6 ' is not a valid integer value",
-     Channel("bad1.txt", 2, 1, 0, 0), 2},
-    {"ValueAboveRange", "5\n65536\n", "Range check error", Channel("bad1.txt", 2, 1, 0, 0), 2},
-    {"NegativeValue", "-1\n", "Range check error", Channel("bad1.txt", 1, 1, 0, 0), 1},
+     Read(Channel("bad1.txt", 2, 1, 0, 0), 1), 2},
+    {"ValueAboveRange", "5\n65536\n", "Range check error", Read(Channel("bad1.txt", 2, 1, 0, 0), 1),
+     2},
+    {"NegativeValue", "-1\n", "Range check error", Read(Channel("bad1.txt", 1, 1, 0, 0), 0), 1},
     {"EmptyFile", "", "Range check error", Channel("bad1.txt", 0, 0, 0, 0), 0},
     {"Unreadable", std::nullopt, "Cannot open file %1", std::nullopt, -1},
 };

@@ -1,6 +1,7 @@
 #include "Overview.h"
 
 #include "Errors.h"
+#include "FailedLoads.h"
 #include "TempDir.h"
 #include "TestChannels.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -270,6 +272,46 @@ TEST(Overview, SavedPictureReadsBackAndAFailedSaveNamesThePath)
         EXPECT_EQ(std::string(e.what()).rfind("Cannot write " + missing + ": ", 0), 0u) << e.what();
     }
 }
+
+// After a load that ended early the band shows what the file gave: each scan read its
+// samples' bounds (the one being filled too, not its running maximum), the scans after
+// it past the channel's end, the band scaled to the samples read.
+class OverviewOfAFailedLoad : public testing::TestWithParam<test::FailedLoad> {};
+
+TEST_P(OverviewOfAFailedLoad, ShowsOnlyTheScansRead)
+{
+    test::TempDir dir;
+    const test::FailedStore loaded = test::LoadFailed(dir, GetParam());
+    ASSERT_EQ(loaded.error, GetParam().message);
+    const std::vector<OverviewChannel> channels = OverviewChannels(loaded.store);
+    ASSERT_EQ(channels.size(), 2u);
+    const OverviewChannel& failed = channels[0];
+    const std::vector<std::uint16_t>& read = loaded.read;
+    const std::size_t scans = loaded.store.GraphData[0][0].Scans.size();
+    for (std::size_t k = 0; k < scans; ++k) {
+        const ScanBounds got = failed.Bounds(std::int64_t(k), std::int64_t(k) + 1);
+        if (k * kScanLength >= read.size()) {
+            EXPECT_TRUE(got.Empty()) << k;
+            continue;
+        }
+        const auto from = read.begin() + std::ptrdiff_t(k * kScanLength);
+        const auto to = read.begin() + std::ptrdiff_t(std::min(read.size(), (k + 1) * kScanLength));
+        EXPECT_EQ(got, (ScanBounds{*std::min_element(from, to), *std::max_element(from, to)})) << k;
+    }
+    // The whole log at once, as a narrow overview asks.
+    const ScanBounds whole = failed.Bounds(0, std::int64_t(scans));
+    if (read.empty()) {
+        EXPECT_TRUE(whole.Empty());
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(read.begin(), read.end());
+    EXPECT_EQ(whole, (ScanBounds{*lo, *hi}));
+    EXPECT_EQ(failed.Baseline, *lo);
+    EXPECT_EQ(failed.Span, *hi - *lo);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFailure, OverviewOfAFailedLoad, testing::ValuesIn(test::kFailedLoads),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace orvalis
