@@ -40,7 +40,8 @@ void ExportCsv(const RenderSession& session, const CommandLine& options,
                const RenderSession::ErrorSink& report)
 {
     try {
-        SaveCsv(session.Store(), SpanOf(options), *options.exportCsvPath);
+        SaveCsv(session.Store(), SpanOf(options), *options.exportCsvPath, {},
+                CsvOptions{options.csvIndex});
     } catch (...) {
         report(RenderError::From(std::current_exception()));
     }

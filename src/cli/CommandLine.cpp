@@ -214,6 +214,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.stats = true;
             continue;
         }
+        if (!viewer && arg == "--csv-index") {
+            line.csvIndex = true;
+            continue;
+        }
         if (!viewer && arg == "--progress") {
             line.progress = true;
             continue;
@@ -309,6 +313,7 @@ const char* Usage(Program program)
            "                  text (with --json: as \"statistics\")\n"
            "  --export-csv FILE\n"
            "                  save the span's samples as CSV, one column per channel\n"
+           "  --csv-index     the CSV's first column \"sample\": each row's sample index\n"
            "  --find CHANNEL:above|below:VALUE\n"
            "                  move the scan to the next one after --scan where a sample of\n"
            "                  CHANNEL (a0, b3, m1 or any) is above or below VALUE\n"

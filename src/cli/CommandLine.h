@@ -52,6 +52,7 @@ struct CommandLine {
     std::optional<SpanOption> span;           // Render: the last --span given
     bool stats = false;                       // Render
     std::optional<std::string> exportCsvPath; // Render: the last --export-csv given
+    bool csvIndex = false;                    // Render: the CSV's first column is "sample"
     std::optional<FindOption> find;           // Render: the last --find given
     bool help = false;
     bool version = false;

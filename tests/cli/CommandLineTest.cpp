@@ -253,7 +253,7 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     for (const char* option :
          {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help", "--version",
           "--strip-height", "--overview", "--overview-width", "--span", "--stats", "--export-csv",
-          "--find", "--no-settings"})
+          "--csv-index", "--find", "--no-settings"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }
@@ -288,6 +288,11 @@ TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
     EXPECT_EQ(line.span->last, 13000u);
     EXPECT_TRUE(line.stats);
     EXPECT_EQ(line.exportCsvPath, "out.csv");
+    EXPECT_FALSE(line.csvIndex);
+    const char* indexed[] = {"orvalis-render", "--csv-index"};
+    EXPECT_TRUE(ParseCommandLine(Program::Render, 2, indexed).csvIndex);
+    const char* viewer[] = {"orvalis", "--csv-index"};
+    EXPECT_THROW(ParseCommandLine(Program::Viewer, 2, viewer), UsageError);
     ASSERT_TRUE(line.find);
     EXPECT_FALSE(line.find->anyChannel);
     EXPECT_EQ(line.find->range, 1);

@@ -118,5 +118,62 @@ TEST(CsvExportTest, CancelStopsBetweenPieces)
     EXPECT_LT(shares[1], 1.0);
 }
 
+struct HeaderCase {
+    const char* name;
+    std::vector<std::vector<std::string>> ranges; // file names, by range
+    bool index;
+    const char* header;
+};
+
+// Names are left as they are unless two columns would share one; the index comes first.
+TEST(CsvExportTest, EveryColumnHasANameOfItsOwn)
+{
+    const HeaderCase cases[] = {
+        {"unique names", {{"a0.txt", "a1.txt"}, {"b0.txt"}, {}}, false, "a0.txt,a1.txt,b0.txt"},
+        {"one series on two ranges",
+         {{"run0.txt"}, {"run0.txt"}, {"x0.txt"}},
+         false,
+         "A:run0.txt,B:run0.txt,x0.txt"},
+        {"on all three, quoted",
+         {{"r,0.txt"}, {}, {"r,0.txt"}},
+         false,
+         "\"A:r,0.txt\",\"M:r,0.txt\""},
+        {"with the index", {{"run0.txt"}, {"run0.txt"}, {}}, true, "sample,A:run0.txt,B:run0.txt"},
+    };
+    for (const HeaderCase& c : cases) {
+        ChannelStore store;
+        for (std::size_t r = 0; r < c.ranges.size(); ++r)
+            for (const std::string& name : c.ranges[r])
+                store.GraphData[r].push_back(test::Channel(name, {1, 2}));
+        std::string text;
+        WriteCsv(
+            store, ScanSpan{}, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
+            CsvOptions{c.index});
+        EXPECT_EQ(Lines(text).front(), c.header) << c.name;
+    }
+}
+
+TEST(CsvExportTest, TheIndexColumnCountsFromTheSpansFirstSample)
+{
+    ChannelStore store;
+    std::vector<std::uint16_t> a(3 * 256 + 7);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = std::uint16_t(i % 1000);
+    store.GraphData[0].push_back(test::Channel("a0.txt", a));
+    store.GraphData[1].push_back(test::Channel("b0.txt", {5, 6, 7}));
+    std::string text;
+    WriteCsv(
+        store, ScanSpan{1, 9}, [&](const char* d, std::size_t n) { text.append(d, n); }, {},
+        CsvOptions{true});
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 1 + a.size() - 256);
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+        const std::size_t i = 256 + row - 1;
+        EXPECT_EQ(lines[row], std::to_string(i) + "," + std::to_string(a[i]) + ",") << row;
+    }
+    // Without the option the same export is the plain table.
+    EXPECT_EQ(Csv(store, ScanSpan{1, 9}).substr(0, 14), "a0.txt,b0.txt\n");
+}
+
 } // namespace
 } // namespace orvalis

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -80,9 +81,12 @@ struct Column {
     std::size_t size;
 };
 
+// Room for a row's index and its comma.
+constexpr std::size_t kIndexBytes = 21;
+
 // Rows [first, end) as text into out, which has room for them; returns the bytes written.
 std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
-                       char* out) noexcept
+                       bool index, char* out) noexcept
 {
     const DigitTable& digits = Digits();
     std::size_t shortest = columns.front().size;
@@ -90,6 +94,10 @@ std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, st
         shortest = std::min(shortest, c.size);
     char* const start = out;
     for (std::size_t i = first; i < end; ++i) {
+        if (index) {
+            out = std::to_chars(out, out + kIndexBytes, i).ptr;
+            *out++ = ',';
+        }
         if (i < shortest) {
             for (const Column& c : columns) {
                 const auto& field = digits.text[c.samples[i]];
@@ -122,16 +130,35 @@ struct Block {
 
 } // namespace
 
-void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, const CsvPulse& pulse)
+std::vector<std::string> CsvChannelNames(const ChannelStore& store)
+{
+    std::vector<std::string> names;
+    std::vector<std::int32_t> ranges;
+    for (std::int32_t r = 0; r < kRangeCount; ++r)
+        for (const TGraphData& channel : store.GraphData[static_cast<std::size_t>(r)]) {
+            names.push_back(channel.FileName);
+            ranges.push_back(r);
+        }
+    std::vector<std::string> fields(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool shared = std::count(names.begin(), names.end(), names[i]) > 1;
+        fields[i] = shared ? std::string(1, "ABM"[ranges[i]]) + ":" + names[i] : names[i];
+    }
+    return fields;
+}
+
+void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, const CsvPulse& pulse,
+              const CsvOptions& options)
 {
     std::vector<Column> columns;
-    std::string header;
+    std::string header = options.index ? "sample" : "";
+    for (const std::string& name : CsvChannelNames(store)) {
+        header += header.empty() ? "" : ",";
+        header += CsvField(name);
+    }
     for (const TGraphList& list : store.GraphData)
-        for (const TGraphData& channel : list) {
-            header += columns.empty() ? "" : ",";
-            header += CsvField(channel.FileName);
+        for (const TGraphData& channel : list)
             columns.push_back({channel.Samples.data(), ReadSampleCount(channel)});
-        }
     header += '\n';
     sink(header.data(), header.size());
 
@@ -139,7 +166,7 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
     if (rows.end <= rows.first)
         return;
     // At most 6 bytes a field, and 2 more for the last field's 8-byte copy.
-    const std::size_t rowBytes = 6 * columns.size();
+    const std::size_t rowBytes = 6 * columns.size() + (options.index ? kIndexBytes : 0);
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
     const std::size_t blockBytes = blockRows * rowBytes + 8;
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
@@ -157,12 +184,12 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
             spare.pop_back();
         }
         text.resize(blockBytes);
-        ahead.push_back(std::async(
-            std::launch::async, [&columns, first, end, text = std::move(text)]() mutable {
-                Block block{std::move(text), 0};
-                block.used = FormatRows(columns, first, end, block.text.data());
-                return block;
-            }));
+        ahead.push_back(std::async(std::launch::async, [&columns, first, end, index = options.index,
+                                                        text = std::move(text)]() mutable {
+            Block block{std::move(text), 0};
+            block.used = FormatRows(columns, first, end, index, block.text.data());
+            return block;
+        }));
     };
     while (next < rows.end && ahead.size() < workers)
         startBlock();
