@@ -92,6 +92,11 @@ bool RenderSession::LoadPulse(const LoadProgress& progress)
     return false;
 }
 
+void RenderSession::NoChannelZero(const std::string& channel0)
+{
+    std::fprintf(stderr, "orvalis-render: %s\n", MissingSeriesNote(channel0).c_str());
+}
+
 void RenderSession::DropTyped(std::int32_t range, const std::string& path)
 {
     // A drop carries only files that exist; a typed path may name nothing or a folder.

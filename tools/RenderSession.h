@@ -65,6 +65,8 @@ public:
     void SetGraphHeight(std::int32_t height) override;
     std::int32_t LabelBandHeight() override;
     bool LoadPulse(const LoadProgress& progress) override;
+    // Says so on standard error: the drop is no failure, the exit status stays.
+    void NoChannelZero(const std::string& channel0) override;
 
     // Loads that run over 0.4 s show one line of progress on standard error, rewritten
     // in place, ended when the load ends.
