@@ -107,6 +107,17 @@ void RenderSession::DropTyped(std::int32_t range, const std::string& path)
     Drop(range, path);
 }
 
+void RenderSession::SetRate(std::int32_t range, double hz)
+{
+    Guarded([&] { SetRangeRate(store_, range, hz); });
+}
+
+void RenderSession::Calibrate(std::int32_t range, std::optional<std::size_t> channel,
+                              const Calibration& calibration)
+{
+    Guarded([&] { SetChannelCalibration(store_, range, channel, calibration); });
+}
+
 void RenderSession::MoveScan(std::int32_t position)
 {
     selector_.SetPosition(position);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -45,6 +46,11 @@ public:
     // A drop of a path typed by the user: one that is not an existing file (a folder,
     // nothing) fails with "Cannot open file <path>" and drops nothing.
     void DropTyped(std::int32_t range, const std::string& path);
+    // The rate of what range holds now, and a calibration of its channel (every channel
+    // it holds when none), as the window's "Units..." sets them; an error goes to the sink.
+    void SetRate(std::int32_t range, double hz);
+    void Calibrate(std::int32_t range, std::optional<std::size_t> channel,
+                   const Calibration& calibration);
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
     // How tall strips are painted from now on; before any drop, as the option does.

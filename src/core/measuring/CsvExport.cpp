@@ -79,14 +79,24 @@ namespace {
 struct Column {
     const std::uint16_t* samples;
     std::size_t size;
+    const Calibration* calibration; // only with the units option; null: counts
 };
 
 // Room for a row's index and its comma.
 constexpr std::size_t kIndexBytes = 21;
+// Room for a double's shortest text ("-2.2250738585072014e-308") and its comma.
+constexpr std::size_t kDoubleBytes = 25;
 
-// Rows [first, end) as text into out, which has room for them; returns the bytes written.
-std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
-                       bool index, char* out) noexcept
+// What begins each row: the time columns' rates, then the index.
+struct RowStart {
+    std::vector<double> rates;
+    bool index = false;
+};
+
+// Rows [first, end) of raw columns as text into out, which has room for them; returns the
+// bytes written.
+std::size_t FormatRawRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
+                          bool index, char* out) noexcept
 {
     const DigitTable& digits = Digits();
     std::size_t shortest = columns.front().size;
@@ -120,6 +130,68 @@ std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, st
     return static_cast<std::size_t>(out - start);
 }
 
+// As FormatRawRows, with time columns and calibrated columns.
+std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
+                       const RowStart& start, char* out) noexcept
+{
+    const bool plain = start.rates.empty() &&
+                       std::none_of(columns.begin(), columns.end(),
+                                    [](const Column& c) { return c.calibration != nullptr; });
+    if (plain)
+        return FormatRawRows(columns, first, end, start.index, out);
+    const DigitTable& digits = Digits();
+    char* const begin = out;
+    for (std::size_t i = first; i < end; ++i) {
+        // The integer index over the rate, never a sum of steps: exact as far as double is.
+        for (const double rate : start.rates) {
+            out = std::to_chars(out, out + kDoubleBytes, static_cast<double>(i) / rate).ptr;
+            *out++ = ',';
+        }
+        if (start.index) {
+            out = std::to_chars(out, out + kIndexBytes, i).ptr;
+            *out++ = ',';
+        }
+        for (const Column& c : columns) {
+            if (i < c.size) {
+                if (c.calibration) {
+                    out = std::to_chars(out, out + kDoubleBytes, c.calibration->Value(c.samples[i]))
+                              .ptr;
+                } else {
+                    const auto& field = digits.text[c.samples[i]];
+                    std::memcpy(out, field.data(), 8);
+                    out += field[7];
+                }
+            }
+            *out++ = ',';
+        }
+        out[-1] = '\n';
+    }
+    return static_cast<std::size_t>(out - begin);
+}
+
+// The rates of the time columns: one when the ranges with channels and a rate agree.
+std::vector<double> TimeRates(const ChannelStore& store, std::vector<std::string>& names)
+{
+    std::vector<double> rates;
+    std::vector<std::int32_t> ranges;
+    for (std::int32_t r = 0; r < kRangeCount; ++r) {
+        const auto rate = store.Units[static_cast<std::size_t>(r)].RateInUse();
+        if (rate && !store.GraphData[static_cast<std::size_t>(r)].empty()) {
+            rates.push_back(*rate);
+            ranges.push_back(r);
+        }
+    }
+    if (rates.empty())
+        throw EUnitsError("No range has a sample rate, so there is no time for time_s");
+    if (std::all_of(rates.begin(), rates.end(), [&](double r) { return r == rates.front(); })) {
+        names.push_back("time_s");
+        return {rates.front()};
+    }
+    for (const std::int32_t r : ranges)
+        names.push_back(std::string(1, "ABM"[r]) + ":time_s");
+    return rates;
+}
+
 // Rows formatted a block at a time on other threads, written in order on this one.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
@@ -151,22 +223,34 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
               const CsvOptions& options)
 {
     std::vector<Column> columns;
-    std::string header = options.index ? "sample" : "";
-    for (const std::string& name : CsvChannelNames(store)) {
-        header += header.empty() ? "" : ",";
-        header += CsvField(name);
-    }
-    for (const TGraphList& list : store.GraphData)
-        for (const TGraphData& channel : list)
-            columns.push_back({channel.Samples.data(), ReadSampleCount(channel)});
+    std::vector<std::string> names;
+    RowStart start;
+    if (options.time)
+        start.rates = TimeRates(store, names);
+    start.index = options.index;
+    if (options.index)
+        names.push_back("sample");
+    for (const std::string& name : CsvChannelNames(store))
+        names.push_back(CsvField(name));
+    std::size_t rowBytes = start.rates.size() * kDoubleBytes + (options.index ? kIndexBytes : 0);
+    for (std::size_t r = 0; r < store.GraphData.size(); ++r)
+        for (std::size_t c = 0; c < store.GraphData[r].size(); ++c) {
+            const TGraphData& channel = store.GraphData[r][c];
+            const Calibration* calibration =
+                options.units ? store.Units[r].CalibrationOf(c) : nullptr;
+            columns.push_back({channel.Samples.data(), ReadSampleCount(channel), calibration});
+            // At most 6 bytes a raw field, and 2 more for the last field's 8-byte copy.
+            rowBytes += calibration ? kDoubleBytes : 6;
+        }
+    std::string header;
+    for (const std::string& name : names)
+        header += (header.empty() ? "" : ",") + name;
     header += '\n';
     sink(header.data(), header.size());
 
     const CsvRows rows = CsvRowsOf(store, span);
     if (rows.end <= rows.first)
         return;
-    // At most 6 bytes a field, and 2 more for the last field's 8-byte copy.
-    const std::size_t rowBytes = 6 * columns.size() + (options.index ? kIndexBytes : 0);
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
     const std::size_t blockBytes = blockRows * rowBytes + 8;
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
@@ -184,12 +268,12 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
             spare.pop_back();
         }
         text.resize(blockBytes);
-        ahead.push_back(std::async(std::launch::async, [&columns, first, end, index = options.index,
-                                                        text = std::move(text)]() mutable {
-            Block block{std::move(text), 0};
-            block.used = FormatRows(columns, first, end, index, block.text.data());
-            return block;
-        }));
+        ahead.push_back(std::async(
+            std::launch::async, [&columns, &start, first, end, text = std::move(text)]() mutable {
+                Block block{std::move(text), 0};
+                block.used = FormatRows(columns, first, end, start, block.text.data());
+                return block;
+            }));
     };
     while (next < rows.end && ahead.size() < workers)
         startBlock();
