@@ -53,6 +53,8 @@ public:
     // one failed.
     const SeriesReadMarks& ReadMarks(int range) const { return readMarks_[range]; }
     const ChannelStore& Store() const { return store_; }
+    // For the rates and calibrations kept beside the store; the loader writes the rest.
+    ChannelStore& UnitsStore() { return store_; }
     // The next drop loads through loader, which may have been prepared for it.
     void UsePreparedLoader(std::unique_ptr<ChannelLoader> loader) { prepared_ = std::move(loader); }
 

@@ -455,14 +455,28 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
             DropTyped(action.range, AsDroppedPath(action.path));
-        else
+        else if (action.kind == UserAction::Kind::Scan)
             window_.tbScanToGraph()->SetPosition(action.position);
+        else
+            SetUnits(window_.UnitsStore(), action);
     }
     std::vector<std::string> unopened;
     for (const std::string& path : line.unopened)
         unopened.push_back(AsDroppedPath(path));
     if (!unopened.empty())
         ReportErrorLater(QFile::decodeName(QByteArray::fromStdString(UnopenedText(unopened))));
+}
+
+void WindowActions::SetUnits(ChannelStore& store, const UserAction& action)
+{
+    try {
+        if (action.kind == UserAction::Kind::Rate)
+            SetRangeRate(store, action.range, action.rate);
+        else
+            SetChannelCalibration(store, action.range, action.channel, action.calibration);
+    } catch (const EUnitsError&) {
+        ReportErrorLater(ErrorMessage(std::current_exception()));
+    }
 }
 
 void WindowActions::DropTyped(int range, const std::string& path)

@@ -26,6 +26,7 @@ namespace orvalis {
 
 struct ChannelStore;
 struct CommandLine;
+struct UserAction;
 class HelpWindow;
 class MeasureActions;
 class OverviewWindow;
@@ -166,6 +167,8 @@ private:
     QString StartFolder(const QString& dialog) const;
     void AfterDrop(int range);
     void DropTyped(int range, const std::string& path);
+    // --rate and --calibrate: to what the range holds now; an error shows in the box.
+    static void SetUnits(ChannelStore& store, const UserAction& action);
     bool ShowReadout(QEvent* event);
     void AddStripHeightActions();
     void AddPlayActions();
