@@ -227,6 +227,7 @@ void BM_AppendAgainstLoad(benchmark::State& state)
     double applySeconds = 0;
     double appendCpu = 0;
     std::uint64_t appended = 0;
+    AppendBuffer buffer; // kept from round to round, as the follower keeps it
     for (auto _ : state) {
         state.PauseTiming();
         for (int c = 0; c < kChannels; ++c) {
@@ -239,7 +240,7 @@ void BM_AppendAgainstLoad(benchmark::State& state)
         const double cpuBegin = ProcessCpuSeconds();
         std::vector<ChannelAppend> appends;
         for (int c = 0; c < kChannels; ++c)
-            appends.push_back(ReadAppend(series.File(c), marks[std::size_t(c)]));
+            appends.push_back(ReadAppend(series.File(c), marks[std::size_t(c)], buffer));
         for (int c = 0; c < kChannels; ++c)
             while (
                 !MakeRoom(store.GraphData[0][std::size_t(c)], appends[std::size_t(c)], 1 << 20)) {
