@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -185,6 +186,14 @@ QList<RecentEntry> Settings::Recent()
 
 void Settings::AddRecent(const RecentEntry& entry)
 {
+    // QSettings locks the file for each sync only: without a lock over the read and the
+    // write, another window's entry written between them would be overwritten by this
+    // list. Its own lock file, as the file's is taken by the syncs within; the folder is
+    // made first, as the write would make it. After a long wait (a folder that cannot be
+    // written, a lock never freed) the list is merged unlocked.
+    QLockFile lock(path_ + QStringLiteral(".recent.lock"));
+    if (file_ && QDir().mkpath(QFileInfo(path_).path()))
+        (void)lock.tryLock(5000);
     QList<RecentEntry> entries = Recent();
     entries.removeAll(entry);
     entries.prepend(entry);
