@@ -60,8 +60,8 @@ QFont HeaderFont()
 
 TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     : QWidget(parent)
+    , ViewSession(store)
     , ui_(std::make_unique<Ui::MainForm>())
-    , store_(store)
     , loadWatch_(std::make_unique<LoadWatch>(*this))
 {
     ui_->setupUi(this);
@@ -92,10 +92,6 @@ void TMainForm::FormCreate()
 {
     resize(kClientWidth, height());
 
-    graphBitmap_ = std::make_unique<TScanBitmap>();
-    graphBitmap_->Canvas().SetBrushColor(clBlack);
-    graphBitmap_->SetSize(256, 256);
-
     for (auto& panel : rangePanels_)
         panel = new TDropPanel(this);
     for (int i = 0; i < kRangeCount; ++i) {
@@ -103,15 +99,16 @@ void TMainForm::FormCreate()
         panel->setGeometry(kTargetLeft + kTargetPitch * i, kTargetTop, kTargetWidth, kTargetHeight);
         panel->setParent(ui_->DropPanel);
         panel->SetTag(i);
-        panel->OnDropFiles = [this](TDropPanel* sender, const QStringList& files) {
-            // The drop source waits until the drop is handled: the box opens after it.
-            try {
-                LoadChannelSet(sender, files);
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
-                ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
-            }
-        };
+        connect(panel, &TDropPanel::FilesDropped, this,
+                [this](TDropPanel* sender, const QStringList& files) {
+                    // The drop source waits until the drop is handled: the box opens after it.
+                    try {
+                        LoadChannelSet(sender, files);
+                    } catch (...) {
+                        const std::exception_ptr error = std::current_exception();
+                        ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
+                    }
+                });
     }
     for (int i = 0; i < kRangeCount; ++i) {
         rangePanels_[i]->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
@@ -154,7 +151,6 @@ void TMainForm::FormDestroy()
 {
     ui_->DrawScroll->OnPaint = nullptr;
     ui_->tbScanToGraph->OnChange = nullptr;
-    graphBitmap_.reset();
 }
 
 void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
@@ -189,53 +185,34 @@ void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::in
     paths.reserve(static_cast<std::size_t>(DropFile.size()));
     for (const QString& path : DropFile)
         paths.push_back(QFile::encodeName(path).toStdString());
-    ui_->DrawScroll->ResetPaintErrors();
     // A loader of its own for each drop, so that one started from inside a host call
     // cannot disturb the outer one's buffers.
     std::unique_ptr<ChannelLoader> loader = std::move(prepared_);
     if (!loader)
         loader = std::make_unique<ChannelLoader>();
-    if (OnLoadStarting)
-        OnLoadStarting();
+    emit LoadStarting();
     struct Watch {
         TMainForm& form;
         explicit Watch(TMainForm& f) : form(f) { form.loadWatch_->Begin(); }
         ~Watch() { form.loadWatch_->End(); }
     } watch(*this);
-    const int range = Sender->Tag();
-    SeriesReadMarks* const marks =
-        range >= 0 && range < kRangeCount ? &readMarks_[std::size_t(range)] : nullptr;
-    try {
-        loader->LoadFrom(store_, *this, range, paths, firstChannel);
-    } catch (...) {
-        if (marks)
-            marks->clear();
-        if (OnStoreChanged)
-            OnStoreChanged();
-        throw;
-    }
-    if (marks) {
-        if (firstChannel == 0)
-            marks->clear();
-        marks->insert(marks->end(), loader->Marks().begin(), loader->Marks().end());
-    }
-    if (OnStoreChanged)
-        OnStoreChanged();
+    Load(*loader, Sender->Tag(), paths, firstChannel);
 }
 
-void TMainForm::ApplyAppends(int range, std::vector<ChannelAppend>& appends)
+void TMainForm::BeforeStoreChange()
 {
     ui_->DrawScroll->ResetPaintErrors();
-    try {
-        orvalis::ApplyAppends(store_, *this, range, appends, readMarks_[std::size_t(range)]);
-    } catch (...) {
-        readMarks_[std::size_t(range)].clear();
-        if (OnStoreChanged)
-            OnStoreChanged();
-        throw;
-    }
-    if (OnStoreChanged)
-        OnStoreChanged();
+}
+
+void TMainForm::AfterStoreChange()
+{
+    emit StoreChanged();
+}
+
+void TMainForm::DropPath(int range, const std::string& path)
+{
+    rangePanels_[std::size_t(range)]->DropPaths(
+        {QFile::decodeName(QByteArray::fromStdString(path))});
 }
 
 bool TMainForm::LoadPulse(const LoadProgress& progress)
@@ -271,11 +248,13 @@ void TMainForm::RequestRepaint()
     ui_->DrawScroll->viewport()->update();
 }
 
-void TMainForm::SetGraphHeight(std::int32_t height)
+std::int32_t TMainForm::ScanPosition() const
 {
-    heightFromStore_ = true;
-    if (!stripHeight_.Exact())
-        height = GraphHeight(store_, LabelBandHeight(), stripHeight_);
+    return ui_->tbScanToGraph->Position();
+}
+
+void TMainForm::ShowGraphHeight(std::int32_t height)
+{
     ui_->DrawScroll->SetContentHeight(height);
     SetLineStep();
 }
@@ -283,24 +262,20 @@ void TMainForm::SetGraphHeight(std::int32_t height)
 void TMainForm::SetLineStep()
 {
     // One line of the graph area is one strip: arrows step a channel, a wheel notch three.
-    const std::int64_t pitch =
-        std::int64_t(stripHeight_.PlotRows(store_.MaxSpan)) + LabelBandHeight() + kMargin;
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    ui_->DrawScroll->SetLineStep(std::int32_t(std::min(pitch, kLargest)));
+    ui_->DrawScroll->SetLineStep(std::int32_t(std::min(StripPitch(), kLargest)));
 }
 
 void TMainForm::SetStripHeight(StripHeight height)
 {
-    if (height == stripHeight_)
+    if (height == Strips())
         return;
     GraphArea& area = *ui_->DrawScroll;
     const std::int32_t B = LabelBandHeight();
-    const std::int64_t oldPitch = StripPitch(store_.MaxSpan, B, stripHeight_);
-    const std::int64_t newPitch = StripPitch(store_.MaxSpan, B, height);
+    const std::int64_t oldPitch = orvalis::StripPitch(Store().MaxSpan, B, Strips());
+    const std::int64_t newPitch = orvalis::StripPitch(Store().MaxSpan, B, height);
     const std::int64_t offset = std::int64_t(area.ScrollOffset()) - kMargin;
-    if (heightFromStore_)
-        area.SetContentHeight(GraphHeight(store_, B, height));
-    stripHeight_ = height;
+    ViewSession::SetStripHeight(height);
     SetLineStep();
     // The strip at the top of the view stays there, as far into it as before.
     if (offset > 0) {
@@ -314,22 +289,9 @@ void TMainForm::SetStripHeight(StripHeight height)
     area.viewport()->update();
 }
 
-std::int32_t TMainForm::LabelBandHeight()
-{
-    return orvalis::LabelBandHeight(*graphBitmap_);
-}
-
 void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip)
 {
-    // The header keeps the lines added before an error, as the painter leaves them.
-    try {
-        PaintGraph(store_, ui_->tbScanToGraph->Position(), clip, painter, origin, *graphBitmap_,
-                   header_, stripHeight_);
-    } catch (...) {
-        ShowHeader();
-        throw;
-    }
-    ShowHeader();
+    Paint(painter, origin, clip);
 }
 
 void TMainForm::tbScanToGraphChange()
@@ -337,13 +299,12 @@ void TMainForm::tbScanToGraphChange()
     ui_->DrawScroll->ResetPaintErrors();
     // Paints now, inside the change, also in the middle of a load.
     ui_->DrawScroll->viewport()->repaint();
-    if (OnScanChanged)
-        OnScanChanged();
+    emit ScanChanged();
 }
 
 void TMainForm::ShowHeader()
 {
-    QString shown = header_;
+    QString shown = HeaderText();
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ui_->lbHeaderData->setText(shown);
     // Assistive tools hear of a change: only when there is one, not at every paint.

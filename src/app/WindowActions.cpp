@@ -140,14 +140,10 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     ChooseScan = DefaultScan;
     ChooseCsvFile = DefaultCsvFile;
     for (TDropPanel* target : window_.RangePanels()) {
-        // Every drop, whatever its way in, tells the follower and the file dialog.
-        auto& windowDrop = windowDrops_[target->Tag()];
-        windowDrop = target->OnDropFiles;
-        target->OnDropFiles = [this, &windowDrop](TDropPanel* sender, const QStringList& files) {
-            if (windowDrop)
-                windowDrop(sender, files);
-            AfterDrop(sender->Tag());
-        };
+        // Every drop, whatever its way in, tells the follower and the file dialog once
+        // the window has loaded it.
+        connect(target, &TDropPanel::FilesDropped, this,
+                [this](TDropPanel* sender) { AfterDrop(sender->Tag()); });
         target->installEventFilter(this);
     }
     window_.DrawScroll()->viewport()->installEventFilter(this);
@@ -175,22 +171,17 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     AddHelpActions();
     recent_->OnOpen = [this](const RecentEntry& entry) { OpenRecent(entry); };
 
-    window_.OnScanChanged = [this] { ScanChanged(); };
-    window_.OnLoadStarting = [this] { player_->Pause(); };
-    window_.OnStoreChanged = [this] { StoreChanged(); };
+    connect(&window_, &TMainForm::ScanChanged, this, &WindowActions::ScanChanged);
+    connect(&window_, &TMainForm::LoadStarting, player_.get(), &ScanPlayer::Pause);
+    connect(&window_, &TMainForm::StoreChanged, this, &WindowActions::StoreChanged);
 }
 
 WindowActions::~WindowActions()
 {
-    window_.OnScanChanged = nullptr;
-    window_.OnLoadStarting = nullptr;
-    window_.OnStoreChanged = nullptr;
     places_.reset(); // keeps the places of the windows still open
     delete overview_;
     measure_.reset();
     delete help_;
-    for (TDropPanel* target : window_.RangePanels())
-        target->OnDropFiles = windowDrops_[target->Tag()];
 }
 
 void WindowActions::AddOpenActions()
@@ -467,12 +458,11 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
 
 void WindowActions::DropTyped(int range, const std::string& path)
 {
-    // A drop carries only files that exist; a typed path may name nothing or a folder.
-    if (!FileExists(path)) {
-        ReportErrorLater(ErrorMessage(std::make_exception_ptr(EFOpenError(path))));
-        return;
+    try {
+        window_.DropTyped(range, path);
+    } catch (...) {
+        ReportErrorLater(ErrorMessage(std::current_exception()));
     }
-    DropOnto(range, {QFile::decodeName(QByteArray::fromStdString(path))});
 }
 
 void WindowActions::ActOnCommandLineLater(const CommandLine& line)
@@ -580,33 +570,7 @@ QString WindowActions::ReadoutAt(QPoint viewPoint) const
         return {};
     const std::int64_t x = std::int64_t(viewPoint.x()) + area.HorizontalOffset();
     const std::int64_t y = std::int64_t(viewPoint.y()) + area.ScrollOffset();
-    if (y >= area.ContentHeight())
-        return {};
-    const auto place = StripAt(store_, window_.LabelBandHeight(), x, y, window_.Strips());
-    if (!place)
-        return {};
-    const TGraphData& channel =
-        store_.GraphData[static_cast<std::size_t>(place->range)][place->channel];
-    const std::int32_t scan = window_.tbScanToGraph()->Position();
-    const std::int64_t index = std::int64_t(scan) * kScanLength + place->column;
-    // As the painter: a sample only where the channel holds the scan and the sample.
-    if (scan < 0 || static_cast<std::size_t>(scan) >= channel.Scans.size() ||
-        index >= static_cast<std::int64_t>(channel.Samples.size()))
-        return {};
-    const QString file = QFile::decodeName(QByteArray::fromStdString(channel.FileName));
-    // What a failed load drew past its failing line is no sample of the file.
-    if (index >= static_cast<std::int64_t>(ReadSampleCount(channel)))
-        return QStringLiteral("%1\nsample %2: not read (the load ended before it)")
-            .arg(file)
-            .arg(index);
-    const ScanRecord record = ReadRecord(channel, static_cast<std::size_t>(scan));
-    return QStringLiteral("%1\nsample %2: %3\nscan %4 baseline:%5 DataSpan:%6")
-        .arg(file)
-        .arg(index)
-        .arg(channel.Samples[static_cast<std::size_t>(index)])
-        .arg(scan)
-        .arg(record.Baseline)
-        .arg(record.DataSpan);
+    return window_.ViewSession::ReadoutAt(x, y);
 }
 
 std::unique_ptr<QMenu> WindowActions::ContextMenu() const

@@ -214,8 +214,6 @@ private:
     HelpWindow* help_ = nullptr;         // a child of the window
     QString lastFolder_;
     bool reloading_ = false; // F5 drops again: nothing newly opened
-    // The targets' drop handlers as the window set them, restored when this goes.
-    std::array<std::function<void(TDropPanel*, const QStringList&)>, 3> windowDrops_;
 };
 
 } // namespace orvalis
