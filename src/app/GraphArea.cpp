@@ -118,8 +118,8 @@ void GraphArea::wheelEvent(QWheelEvent* event)
     // Turning towards the user (a negative delta) goes on to later scans, as scrolling down does.
     const int steps = -(scanWheelDelta_ / kNotch);
     scanWheelDelta_ %= kNotch;
-    if (steps != 0 && OnScanStep)
-        OnScanStep(steps);
+    if (steps != 0)
+        emit ScanStep(steps);
 }
 
 void GraphArea::paintEvent(QPaintEvent* event)

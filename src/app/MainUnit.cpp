@@ -66,20 +66,20 @@ TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
 {
     ui_->setupUi(this);
     // A close asked for while a load or an export ran comes once it has ended.
-    loadWatch_->OnEnd = [this] {
+    connect(loadWatch_.get(), &LoadWatch::Ended, this, [this] {
         if (closeWhenLoaded_)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    };
+    });
     ui_->lbHeaderData->setFont(HeaderFont());
-    ui_->tbScanToGraph->OnChange = [this] { tbScanToGraphChange(); };
+    connect(ui_->tbScanToGraph, &ScanTrackBar::Changed, this, &TMainForm::tbScanToGraphChange);
     ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const IntRect& clip) {
         MainPaintPaint(painter, origin, clip);
     };
-    ui_->DrawScroll->OnScanStep = [this](int steps) {
+    connect(ui_->DrawScroll, &GraphArea::ScanStep, this, [this](int steps) {
         ScanTrackBar& bar = *ui_->tbScanToGraph;
         const std::int64_t wanted = std::int64_t(bar.Position()) + steps;
         bar.SetPosition(std::int32_t(std::clamp<std::int64_t>(wanted, bar.Min(), bar.Max())));
-    };
+    });
     FormCreate();
 }
 
@@ -150,7 +150,7 @@ void TMainForm::DescribeForAssistiveTools()
 void TMainForm::FormDestroy()
 {
     ui_->DrawScroll->OnPaint = nullptr;
-    ui_->tbScanToGraph->OnChange = nullptr;
+    disconnect(ui_->tbScanToGraph, nullptr, this, nullptr);
 }
 
 void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)

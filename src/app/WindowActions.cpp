@@ -244,10 +244,10 @@ void WindowActions::AddPlayActions()
     rate_->setEnabled(false);
     if (const auto rate = settings_.PlayRate(ScanPlayer::kMinRate, ScanPlayer::kMaxRate))
         player_->SetRate(*rate);
-    player_->OnStateChanged = [this] {
+    connect(player_.get(), &ScanPlayer::StateChanged, this, [this] {
         ShowPlayState();
         settings_.SetPlayRate(player_->Rate());
-    };
+    });
     ShowPlayState();
 
     // Any input on the slider is the user's: playing gives way to it.
@@ -367,12 +367,12 @@ void WindowActions::OpenOverview()
         overview_ = new OverviewWindow(store_, &window_);
         overview_->PlaceBeside(window_, *window_.DrawScroll());
         // Exactly as the slider: its change handler repaints at once.
-        overview_->OnPickScan = [this](std::int32_t scan) {
-            window_.tbScanToGraph()->SetPosition(scan);
-        };
-        overview_->OnSelectSpan = [this](std::int32_t first, std::int32_t last) {
-            measure_->Marks().SetSpan(first, last);
-        };
+        connect(overview_, &OverviewWindow::ScanPicked, this,
+                [this](std::int32_t scan) { window_.tbScanToGraph()->SetPosition(scan); });
+        connect(overview_, &OverviewWindow::SpanSelected, this,
+                [this](std::int32_t first, std::int32_t last) {
+                    measure_->Marks().SetSpan(first, last);
+                });
         places_->Keep(*overview_, QStringLiteral("overview"));
     }
     ShowFollowing();
