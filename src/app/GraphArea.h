@@ -39,6 +39,10 @@ public:
     void ScrollTo(std::int32_t y);
     // The graph-area x of the viewport's left column.
     std::int32_t HorizontalOffset() const;
+    // After strips changed from oldPitch to newPitch rows apart, with the view's top row at
+    // graph-area y `before`: the strip at the top of the view stays there, as far into it
+    // as before, and the area paints anew.
+    void KeepTopStrip(std::int32_t before, std::int64_t oldPitch, std::int64_t newPitch);
     // Pixels per arrow key press; a wheel notch scrolls the platform's wheel lines
     // (3 by default) of these, at most a page. Values below 1 count as 1.
     void SetLineStep(std::int32_t pixels);

@@ -13,12 +13,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -42,11 +39,6 @@ constexpr int kTargetTop = 16;
 constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
 
-// A window manager frames a new window within a second; on a machine under load it
-// can take many, and the frame must still be placed then.
-constexpr int kFrameWaitMs = 30'000;
-constexpr int kFrameLookMs = 100;
-
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
 
 QFont HeaderFont()
@@ -63,6 +55,7 @@ TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     , ViewSession(store)
     , ui_(std::make_unique<Ui::MainForm>())
     , loadWatch_(std::make_unique<LoadWatch>(*this))
+    , placement_(std::make_unique<CentredPlacement>(*this))
 {
     ui_->setupUi(this);
     // A close asked for while a load or an export ran comes once it has ended.
@@ -127,22 +120,11 @@ void TMainForm::FormCreate()
 
 void TMainForm::DescribeForAssistiveTools()
 {
-    QWidget* const notes[kRangeCount] = {ui_->Edit1, ui_->Edit2, ui_->Edit3};
-    for (int i = 0; i < kRangeCount; ++i) {
-        const QString range = QString::fromLatin1(kTargetCaptions[i]);
+    for (int i = 0; i < kRangeCount; ++i)
         rangePanels_[i]->setAccessibleDescription(
             QStringLiteral("Drop a file of a log series here to load all its channels into "
                            "%1; Enter or Space chooses a file.")
-                .arg(range));
-        notes[i]->setAccessibleName(QStringLiteral("Notes for %1").arg(range));
-        notes[i]->setAccessibleDescription(
-            QStringLiteral("Free text about %1, neither used nor saved.").arg(range));
-    }
-    ui_->tbScanToGraph->setAccessibleName(QStringLiteral("Scan"));
-    ui_->tbScanToGraph->setAccessibleDescription(
-        QStringLiteral("The scan of 256 samples that every strip shows."));
-    ui_->lbHeaderData->setAccessibleName(QStringLiteral("Scan and strips"));
-    ui_->DrawScroll->setAccessibleName(QStringLiteral("Strip graphs"));
+                .arg(QString::fromLatin1(kTargetCaptions[i])));
     ui_->DrawScroll->setAccessibleDescription(ui_->lbHeaderData->text());
     ui_->lbHeaderData->setAccessibleDescription(ui_->lbHeaderData->text());
 }
@@ -274,19 +256,10 @@ void TMainForm::SetStripHeight(StripHeight height)
     const std::int32_t B = LabelBandHeight();
     const std::int64_t oldPitch = orvalis::StripPitch(Store().MaxSpan, B, Strips());
     const std::int64_t newPitch = orvalis::StripPitch(Store().MaxSpan, B, height);
-    const std::int64_t offset = std::int64_t(area.ScrollOffset()) - kMargin;
+    const std::int32_t offset = area.ScrollOffset();
     ViewSession::SetStripHeight(height);
     SetLineStep();
-    // The strip at the top of the view stays there, as far into it as before.
-    if (offset > 0) {
-        const std::int64_t strip = offset / oldPitch;
-        const std::int64_t into = offset % oldPitch * newPitch / oldPitch;
-        const std::int64_t wanted = kMargin + strip * newPitch + into;
-        area.ScrollTo(
-            std::int32_t(std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max())));
-    }
-    area.ResetPaintErrors();
-    area.viewport()->update();
+    area.KeepTopStrip(offset, oldPitch, newPitch);
 }
 
 void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip)
@@ -316,65 +289,20 @@ void TMainForm::ShowHeader()
 
 void TMainForm::CenterOnScreen()
 {
-    PlaceOnScreen();
-    // The frame's own size is known once the window is shown: place it again then.
-    placeWhenShown_ = !isVisible();
+    placement_->Centre();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (placeWhenShown_) {
-        placeWhenShown_ = false;
-        PlaceOnScreen();
-        // A window manager frames the window only after it is mapped (X11 reports the
-        // frame in _NET_FRAME_EXTENTS then): until that, the frame is taken as the
-        // client area and a title bar could end up off the screen. Without a window
-        // manager no frame comes: stop waiting after a while.
-        placeWhenFramed_ = true;
-        QTimer::singleShot(kFrameWaitMs, this, [this] { placeWhenFramed_ = false; });
-        // The frame's extents can come after the last move or resize of the mapping
-        // (seen on a loaded machine): looked at again until they are there.
-        auto* look = new QTimer(this);
-        connect(look, &QTimer::timeout, this, [this, look] {
-            PlaceWhenFramed();
-            if (!placeWhenFramed_)
-                look->deleteLater();
-        });
-        look->start(kFrameLookMs);
-    }
+    placement_->Shown();
 }
 
 bool TMainForm::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate ||
-        type == QEvent::UpdateRequest)
-        PlaceWhenFramed();
+    placement_->Seen(event->type());
     return handled;
-}
-
-void TMainForm::PlaceWhenFramed()
-{
-    if (placeWhenFramed_ && frameGeometry().size() != size()) {
-        placeWhenFramed_ = false;
-        PlaceOnScreen();
-    }
-}
-
-void TMainForm::PlaceOnScreen()
-{
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shownOn)
-        return;
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QSize border = frame.size() - client.size();
-    const QRect placed = CentredInside(frame.size(), shownOn->availableGeometry());
-    if (placed.size() != frame.size())
-        resize(placed.size() - border);
-    move(placed.topLeft());
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event)

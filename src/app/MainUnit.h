@@ -23,6 +23,7 @@ class MainForm;
 
 namespace orvalis {
 
+class CentredPlacement;
 class GraphArea;
 class LoadWatch;
 class ScanTrackBar;
@@ -103,15 +104,12 @@ private:
     void MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip);
     void tbScanToGraphChange();
     void SetLineStep();
-    // Names and descriptions for screen readers; the graph area's description is the
-    // header text, kept current by ShowHeader.
+    // Descriptions for screen readers beside the names of MainUnit.ui; the graph area's
+    // description is the header text, kept current by ShowHeader.
     void DescribeForAssistiveTools();
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
-    void PlaceOnScreen();
-    // Places the window again once a window manager's frame has appeared around it.
-    void PlaceWhenFramed();
     void RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::int32_t firstChannel);
 
     std::unique_ptr<Ui::MainForm> ui_;
@@ -119,8 +117,7 @@ private:
     std::unique_ptr<LoadWatch> loadWatch_;
     bool closeWhenLoaded_ = false;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
-    bool placeWhenShown_ = false;
-    bool placeWhenFramed_ = false;
+    std::unique_ptr<CentredPlacement> placement_;
 };
 
 } // namespace orvalis
