@@ -85,13 +85,16 @@ void TMainForm::FormCreate()
 {
     resize(kClientWidth, height());
 
-    for (auto& panel : rangePanels_)
-        panel = new TDropPanel(this);
     for (int i = 0; i < kRangeCount; ++i) {
-        TDropPanel* panel = rangePanels_[i];
+        TDropPanel* panel = rangePanels_[i] = new TDropPanel(ui_->DropPanel);
         panel->setGeometry(kTargetLeft + kTargetPitch * i, kTargetTop, kTargetWidth, kTargetHeight);
-        panel->setParent(ui_->DropPanel);
         panel->SetTag(i);
+        panel->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
+        panel->setObjectName(QStringLiteral("RangePanel%1").arg(i));
+        panel->setAccessibleDescription(
+            QStringLiteral("Drop a file of a log series here to load all its channels into "
+                           "%1; Enter or Space chooses a file.")
+                .arg(panel->Caption()));
         connect(panel, &TDropPanel::FilesDropped, this,
                 [this](TDropPanel* sender, const QStringList& files) {
                     // The drop source waits until the drop is handled: the box opens after it.
@@ -103,10 +106,6 @@ void TMainForm::FormCreate()
                     }
                 });
     }
-    for (int i = 0; i < kRangeCount; ++i) {
-        rangePanels_[i]->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
-        rangePanels_[i]->setObjectName(QStringLiteral("RangePanel%1").arg(i));
-    }
     // Reading order: the targets' row, the notes under them, the slider, the graph.
     QWidget* const chain[] = {rangePanels_[0],    rangePanels_[1], rangePanels_[2],
                               ui_->Edit1,         ui_->Edit2,      ui_->Edit3,
@@ -115,16 +114,8 @@ void TMainForm::FormCreate()
         setTabOrder(chain[i], chain[i + 1]);
     // The window opens on the first of them, as the eye reads it.
     chain[0]->setFocus();
-    DescribeForAssistiveTools();
-}
-
-void TMainForm::DescribeForAssistiveTools()
-{
-    for (int i = 0; i < kRangeCount; ++i)
-        rangePanels_[i]->setAccessibleDescription(
-            QStringLiteral("Drop a file of a log series here to load all its channels into "
-                           "%1; Enter or Space chooses a file.")
-                .arg(QString::fromLatin1(kTargetCaptions[i])));
+    // For screen readers beside the names of MainUnit.ui; the graph area's description
+    // is the header text, kept current by ShowHeader.
     ui_->DrawScroll->setAccessibleDescription(ui_->lbHeaderData->text());
     ui_->lbHeaderData->setAccessibleDescription(ui_->lbHeaderData->text());
 }

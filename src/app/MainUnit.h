@@ -104,9 +104,6 @@ private:
     void MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip);
     void tbScanToGraphChange();
     void SetLineStep();
-    // Descriptions for screen readers beside the names of MainUnit.ui; the graph area's
-    // description is the header text, kept current by ShowHeader.
-    void DescribeForAssistiveTools();
     // DropPanel, Label1 and DrawScroll take the window's width, lbHeaderData stretches
     // with DropPanel, DrawScroll takes the height below the band.
     void ArrangeComponents();
