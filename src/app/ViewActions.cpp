@@ -152,7 +152,7 @@ QString ViewActions::ReadoutAt(QPoint viewPoint) const
         return {};
     const std::int64_t x = std::int64_t(viewPoint.x()) + area.HorizontalOffset();
     const std::int64_t y = std::int64_t(viewPoint.y()) + area.ScrollOffset();
-    return window_.ViewSession::ReadoutAt(x, y);
+    return window_.ReadoutAt(x, y);
 }
 
 bool ViewActions::ShowReadout(QEvent* event)
