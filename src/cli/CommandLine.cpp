@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ScanSpan.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -86,32 +88,19 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
     return value;
 }
 
-// "FROM-TO": two numbers without sign, FROM <= TO; nothing otherwise.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseScanPair(std::string_view text)
-{
-    const std::size_t dash = text.find('-');
-    if (dash == std::string_view::npos)
-        return std::nullopt;
-    const auto from = ParseUnsigned(text.substr(0, dash));
-    const auto to = ParseUnsigned(text.substr(dash + 1));
-    if (!from || !to || *from > *to)
-        return std::nullopt;
-    return std::pair{*from, *to};
-}
-
 std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
 {
     constexpr auto kLargest = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (const auto scans = ParseScanPair(text); scans && scans->second <= kLargest)
-        return {std::int64_t(scans->first), std::int64_t(scans->second)};
+    if (const auto scans = ParseScanSpan(text); scans && scans->last <= kLargest)
+        return {std::int64_t(scans->first), std::int64_t(scans->last)};
     throw UsageError("--overview-scans needs FROM-TO, two scan numbers with FROM <= TO, not '" +
                      std::string(text) + "'");
 }
 
 SpanOption ParseSpan(std::string_view text)
 {
-    if (const auto scans = ParseScanPair(text))
-        return {scans->first, scans->second};
+    if (const auto scans = ParseScanSpan(text))
+        return {scans->first, scans->last};
     throw UsageError("--span needs FROM-TO, two scan numbers with FROM <= TO, not '" +
                      std::string(text) + "'");
 }

@@ -290,6 +290,14 @@ TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
     ASSERT_TRUE(line.span);
     EXPECT_EQ(line.span->first, 12000u) << "the last --span counts";
     EXPECT_EQ(line.span->last, 13000u);
+
+    // Spaces around the numbers, as the window's "Go to scan" takes them.
+    const char* spaced[] = {"orvalis-render", "--span", " 3 - 9 ", "--overview-scans", "8 -17"};
+    const CommandLine spacedLine = ParseCommandLine(Program::Render, 5, spaced);
+    ASSERT_TRUE(spacedLine.span);
+    EXPECT_EQ(spacedLine.span->first, 3u);
+    EXPECT_EQ(spacedLine.span->last, 9u);
+    EXPECT_EQ(spacedLine.overviewScans, (std::pair<std::int64_t, std::int64_t>{8, 17}));
     EXPECT_TRUE(line.stats);
     EXPECT_EQ(line.exportCsvPath, "out.csv");
     EXPECT_FALSE(line.csvIndex);
