@@ -76,10 +76,27 @@ CsvRows CsvRowsOf(const ChannelStore& store, ScanSpan span)
 
 namespace {
 
+// A calibration's value of every count as its shortest text, so that a calibrated field
+// is one copy of 32 bytes, as a raw one is of 8: the text, then its length in the last byte.
+struct ValueTable {
+    double gain;
+    double offset;
+    std::vector<std::array<char, 32>> text;
+
+    explicit ValueTable(const Calibration& c) : gain(c.gain), offset(c.offset), text(65536)
+    {
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            char* const start = text[v].data();
+            const char* end = std::to_chars(start, start + 31, c.Value(v)).ptr;
+            text[v][31] = static_cast<char>(end - start);
+        }
+    }
+};
+
 struct Column {
     const std::uint16_t* samples;
     std::size_t size;
-    const Calibration* calibration; // only with the units option; null: counts
+    const ValueTable* values; // only with the units option; null: counts
 };
 
 // Room for a row's index and its comma.
@@ -134,9 +151,9 @@ std::size_t FormatRawRows(const std::vector<Column>& columns, std::size_t first,
 std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
                        const RowStart& start, char* out) noexcept
 {
-    const bool plain = start.rates.empty() &&
-                       std::none_of(columns.begin(), columns.end(),
-                                    [](const Column& c) { return c.calibration != nullptr; });
+    const bool plain =
+        start.rates.empty() && std::none_of(columns.begin(), columns.end(),
+                                            [](const Column& c) { return c.values != nullptr; });
     if (plain)
         return FormatRawRows(columns, first, end, start.index, out);
     const DigitTable& digits = Digits();
@@ -153,9 +170,10 @@ std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, st
         }
         for (const Column& c : columns) {
             if (i < c.size) {
-                if (c.calibration) {
-                    out = std::to_chars(out, out + kDoubleBytes, c.calibration->Value(c.samples[i]))
-                              .ptr;
+                if (c.values) {
+                    const auto& field = c.values->text[c.samples[i]];
+                    std::memcpy(out, field.data(), 32);
+                    out += field[31];
                 } else {
                     const auto& field = digits.text[c.samples[i]];
                     std::memcpy(out, field.data(), 8);
@@ -202,6 +220,20 @@ struct Block {
 
 } // namespace
 
+namespace {
+
+const ValueTable& TableOf(std::deque<ValueTable>& tables, const Calibration& c)
+{
+    for (const ValueTable& table : tables)
+        // Bit for bit: an offset of -0 writes a count's value 0 as "-0".
+        if (std::memcmp(&table.gain, &c.gain, sizeof c.gain) == 0 &&
+            std::memcmp(&table.offset, &c.offset, sizeof c.offset) == 0)
+            return table;
+    return tables.emplace_back(c);
+}
+
+} // namespace
+
 std::vector<std::string> CsvChannelNames(const ChannelStore& store)
 {
     std::vector<std::string> names;
@@ -223,6 +255,7 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
               const CsvOptions& options)
 {
     std::vector<Column> columns;
+    std::deque<ValueTable> tables; // one per calibration, shared by its channels
     std::vector<std::string> names;
     RowStart start;
     if (options.time)
@@ -238,7 +271,8 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
             const TGraphData& channel = store.GraphData[r][c];
             const Calibration* calibration =
                 options.units ? store.Units[r].CalibrationOf(c) : nullptr;
-            columns.push_back({channel.Samples.data(), ReadSampleCount(channel), calibration});
+            columns.push_back({channel.Samples.data(), ReadSampleCount(channel),
+                               calibration ? &TableOf(tables, *calibration) : nullptr});
             // At most 6 bytes a raw field, and 2 more for the last field's 8-byte copy.
             rowBytes += calibration ? kDoubleBytes : 6;
         }
@@ -252,7 +286,8 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
     if (rows.end <= rows.first)
         return;
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
-    const std::size_t blockBytes = blockRows * rowBytes + 8;
+    // Room for the last field's whole copy.
+    const std::size_t blockBytes = blockRows * rowBytes + 32;
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 
     std::deque<std::future<Block>> ahead;
