@@ -127,7 +127,6 @@ CalibratedStatistics Calibrated(const ChannelStatistics& stats, const Calibratio
     // The RMS of values never exceeds the largest of them: the bound keeps the last
     // rounding of hypot from passing double's range.
     out.rms = std::min(std::hypot(out.std, out.mean), std::max(-out.min, out.max));
-    out.rms = std::max(out.rms, std::abs(out.mean));
     return out;
 }
 
