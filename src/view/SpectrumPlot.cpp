@@ -150,9 +150,10 @@ void DrawCurves(QPainter& painter, const SpectrumPlot& plot)
             double db = plot.lowDb;
             if (!SpectrumDecibels(psd[k], db) || db < plot.lowDb)
                 db = plot.lowDb;
-            line.append(QPointF(plot.XOf(plot.data.frequencies[k]), plot.YOf(db)));
+            // Pixel centres: a flat stretch falls on one row, not smeared over two.
+            line.append(QPointF(plot.XOf(plot.data.frequencies[k]) + 0.5, plot.YOf(db) + 0.5));
         }
-        painter.setPen(QPen(QColor::fromRgb(SpectrumColour(i)), 1.2));
+        painter.setPen(QPen(QColor::fromRgb(SpectrumColour(i)), 1));
         painter.drawPolyline(line);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -245,7 +246,10 @@ double SpectrumPlot::FrequencyAt(double x) const
 
 double SpectrumPlot::YOf(double db) const
 {
-    return area.top() + (highDb - db) / (highDb - lowDb) * (area.height() - 1);
+    // Inside the frame: a curve at the bottom of the axis (a density of 0) stays in sight.
+    constexpr double kInset = 2;
+    return area.top() + kInset +
+           (highDb - db) / (highDb - lowDb) * (area.height() - 1 - 2 * kInset);
 }
 
 std::ptrdiff_t SpectrumPlot::BinAt(std::int32_t x) const
