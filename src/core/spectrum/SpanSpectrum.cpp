@@ -201,18 +201,23 @@ private:
 
     void AddSegment(Worker& worker, const std::uint16_t* samples) noexcept
     {
+        // Locals, not members: a store through `in` could otherwise change them, and the
+        // loops would not be vectorised.
+        const std::size_t length = length_;
+        const std::size_t bins = bins_;
+        const double* window = window_.data();
         std::uint64_t sum = 0;
-        for (std::size_t n = 0; n < length_; ++n)
+        for (std::size_t n = 0; n < length; ++n)
             sum += samples[n];
         // Exact: the sum is below 2^53 and the length a power of two.
-        const double mean = static_cast<double>(sum) / static_cast<double>(length_);
+        const double mean = static_cast<double>(sum) / static_cast<double>(length);
         double* in = worker.in.get();
-        for (std::size_t n = 0; n < length_; ++n)
-            in[n] = (static_cast<double>(samples[n]) - mean) * window_[n];
-        fftw_execute_dft_r2c(plan_, in, worker.out.get());
-        const fftw_complex* out = worker.out.get();
+        for (std::size_t n = 0; n < length; ++n)
+            in[n] = (static_cast<double>(samples[n]) - mean) * window[n];
+        fftw_complex* out = worker.out.get();
+        fftw_execute_dft_r2c(plan_, in, out);
         double* sums = worker.sums.data();
-        for (std::size_t k = 0; k < bins_; ++k)
+        for (std::size_t k = 0; k < bins; ++k)
             sums[k] += out[k][0] * out[k][0] + out[k][1] * out[k][1];
     }
 
