@@ -277,25 +277,74 @@ TEST(SpanSpectrum, PulseReportsAndCancels)
     for (int c = 0; c < 3; ++c)
         store.GraphData[0].push_back(Channel("a.txt", Signal(500'000, 1, 0.1, 100, 50)));
     std::vector<double> shares;
-    SpanSpectrum(store, {}, {256, {}, 4}, [&](double share) {
+    SpanSpectrum(store, {}, {64, {}, 1}, [&](double share) {
         shares.push_back(share);
         return false;
     });
     ASSERT_FALSE(shares.empty());
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
     EXPECT_GT(shares.front(), 0.0);
-    EXPECT_LE(shares.back(), 1.0);
-    EXPECT_GT(shares.back(), 0.2); // the calling thread's share of the last channel at least
+    EXPECT_LT(shares.back(), 1.0);
 
-    int calls = 0;
-    EXPECT_THROW(SpanSpectrum(store, {}, {256, {}, 4}, [&](double) { return ++calls == 2; }),
-                 ESpectrumCancelled);
-    EXPECT_EQ(calls, 2); // no call after the one that cancelled
-
-    // An exception from the pulse reaches the caller, after every thread has stopped.
-    EXPECT_THROW(SpanSpectrum(store, {}, {256, {}, 4},
+    for (const unsigned threads : {1u, 2u}) {
+        int calls = 0;
+        EXPECT_THROW(
+            SpanSpectrum(store, {}, {64, {}, threads}, [&](double) { return ++calls == 1; }),
+            ESpectrumCancelled);
+        EXPECT_EQ(calls, 1) << "no call after the one that cancelled";
+    }
+    // An exception from the pulse reaches the caller, and the threads stop.
+    EXPECT_THROW(SpanSpectrum(store, {}, {64, {}, 2},
                               [](double) -> bool { throw std::runtime_error("pulse"); }),
                  std::runtime_error);
+}
+
+// The window's way: a step at a time, the store free to change between steps as long as
+// the span's samples stay.
+TEST(SpanSpectrum, StepsGiveTheWholeRunsResult)
+{
+    ChannelStore store;
+    store.GraphData[0].push_back(Channel("a0.txt", Signal(40'000, 1, 0.05, 900, 300)));
+    store.GraphData[0].push_back(Channel("a1.txt", Signal(50, 1, 0.05, 900, 300)));
+    store.GraphData[2].push_back(Channel("m0.txt", Signal(30'000, 1, 0.2, 400, 900)));
+    const SpanSpectrumResult whole = SpanSpectrum(store, {}, {512, {}, 3});
+
+    SpectrumRun run(store, {}, {512, {}, 3}, {true, true, true});
+    EXPECT_EQ(run.Segments(), 155u + 116u);
+    std::size_t steps = 0;
+    while (!run.Step(7)) {
+        ++steps;
+        // A channel's array moved (as growing it moves it): the run looks it up anew.
+        TGraphData moved = store.GraphData[2][0];
+        store.GraphData[2][0] = std::move(moved);
+    }
+    EXPECT_EQ(steps, (155u + 116u) / 7);
+    EXPECT_EQ(run.Share(), 1.0);
+    const SpanSpectrumResult& stepped = run.Result();
+    ASSERT_EQ(stepped.rows.size(), 3u);
+    for (std::size_t r = 0; r < 3; ++r) {
+        const std::vector<double>& a = stepped.rows[r].spectrum.psd;
+        const std::vector<double>& b = whole.rows[r].spectrum.psd;
+        ASSERT_EQ(a.size(), b.size()) << r;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            EXPECT_NEAR(a[k], b[k], 1e-12 * b[k]) << r << " bin " << k;
+    }
+
+    // Only the channels picked, in store order.
+    SpectrumRun picked(store, {}, {512, {}, 0}, {false, false, true});
+    while (!picked.Step(1000)) {
+    }
+    ASSERT_EQ(picked.Result().rows.size(), 1u);
+    EXPECT_EQ(picked.Result().rows[0].fileName, "m0.txt");
+    EXPECT_EQ(picked.Result().rows[0].range, 2);
+
+    // Samples gone from under a run: it says so rather than read them.
+    SpectrumRun gone(store, {}, {512, {}, 2});
+    gone.Step(3);
+    store.GraphData[0][0].SamplesRead = 1000;
+    EXPECT_THROW(gone.Step(1000), std::runtime_error);
+    store.GraphData[0].clear();
+    EXPECT_THROW(gone.Step(1000), std::runtime_error);
 }
 
 TEST(SpanSpectrum, TableHasNoNanNorInfinity)

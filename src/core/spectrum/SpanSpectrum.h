@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,39 @@ std::vector<double> SpectrumFrequencies(std::size_t segment, double fs);
 // The segment length the default rule gives for the span: over the shortest channel that
 // holds kMinSpectrumSegment samples at least (one with fewer gets no density anyway).
 std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span);
+
+// A spectrum made a step at a time, for a caller that answers between steps (the
+// window): the store is read only inside Step, each channel's samples looked up anew, so
+// it may change between steps as long as the span's samples stay what they were (a
+// change to them asks for a new run). Steps run on a pool of threads the run keeps.
+class SpectrumRun {
+public:
+    // The channels of `store` (range A's, B's, then Mixed Range's) where `picked` is true
+    // (every one when it is empty). Throws std::invalid_argument for an invalid segment
+    // length or rate.
+    SpectrumRun(const ChannelStore& store, ScanSpan span, const SpectrumOptions& options,
+                const std::vector<bool>& picked = {});
+    // One channel, which must stay as it is until the run ends.
+    SpectrumRun(const TGraphData& channel, ScanSpan span, const SpectrumOptions& options);
+    ~SpectrumRun();
+    SpectrumRun(const SpectrumRun&) = delete;
+    SpectrumRun& operator=(const SpectrumRun&) = delete;
+
+    // Computes up to `segments` more segments (one at least), split across the threads;
+    // true once every segment is done. Throws std::runtime_error when a channel no longer
+    // holds the span's samples.
+    bool Step(std::size_t segments);
+    bool Done() const noexcept;
+    std::size_t Segments() const noexcept;     // of every picked channel
+    std::size_t SegmentsDone() const noexcept; // so far
+    double Share() const noexcept;             // SegmentsDone over Segments; 1 when none
+    // Once Done: the picked channels' spectra.
+    const SpanSpectrumResult& Result() const noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Every channel of the store (range A's, B's, then Mixed Range's), the work split across
 // threads; beyond the store it keeps each row's density and a few segments per thread.
