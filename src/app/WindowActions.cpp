@@ -18,6 +18,7 @@
 #include "ScanTrackBar.h"
 #include "SeriesNames.h"
 #include "Settings.h"
+#include "SpectrumWindow.h"
 #include "WindowKeys.h"
 
 #include "ChannelRead.h"
@@ -187,6 +188,7 @@ WindowActions::~WindowActions()
     window_.OnStoreChanged = nullptr;
     places_.reset(); // keeps the places of the windows still open
     delete overview_;
+    delete spectrum_;
     measure_.reset();
     delete help_;
     for (TDropPanel* target : window_.RangePanels())
@@ -284,6 +286,8 @@ void WindowActions::AddMeasureActions()
     statisticsAction_ = add(QStringLiteral("Statistics"), QKeySequence(Qt::CTRL | Qt::Key_I),
                             &MeasureActions::OpenStatistics);
     exportCsv_ = AddAction(QStringLiteral("Export CSV..."), {}, &WindowActions::ExportCsv);
+    spectrumAction_ = AddAction(QStringLiteral("Spectrum"), QKeySequence(Qt::Key_F4),
+                                &WindowActions::OpenSpectrum);
     findAction_ = add(QStringLiteral("Find..."), QKeySequence(Qt::CTRL | Qt::Key_F),
                       &MeasureActions::OpenFind);
     QAction* next =
@@ -331,6 +335,8 @@ void WindowActions::ScanChanged()
 void WindowActions::StoreChanged()
 {
     measure_->StoreChanged();
+    if (spectrum_)
+        spectrum_->StoreChanged();
     if (overview_) {
         overview_->Reload();
         overview_->ShowScan(window_.tbScanToGraph()->Position());
@@ -368,6 +374,25 @@ void WindowActions::TallerStrips()
             return;
         }
     SetStripHeight(StripHeight{});
+}
+
+void WindowActions::OpenSpectrum()
+{
+    if (!spectrum_) {
+        spectrum_ = new SpectrumWindow(
+            store_, [this] { return window_.IsLoading(); }, &window_);
+        spectrum_->OnExportCsv = [this] {
+            const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
+            spectrum_->ExportCsv(ChooseCsvFile(spectrum_, QStringLiteral("Export CSV"), folder));
+        };
+        connect(&measure_->Marks(), &ScanMarks::Changed, spectrum_,
+                [this] { spectrum_->Show(measure_->Marks().SpanOrWhole()); });
+        places_->Keep(*spectrum_, QStringLiteral("spectrum"));
+        spectrum_->Show(measure_->Marks().SpanOrWhole());
+    }
+    spectrum_->show();
+    spectrum_->raise();
+    spectrum_->activateWindow();
 }
 
 void WindowActions::OpenOverview()
@@ -627,6 +652,7 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
     menu->addAction(markLast_);
     menu->addAction(clearMarks_);
     menu->addAction(statisticsAction_);
+    menu->addAction(spectrumAction_);
     menu->addAction(findAction_);
     menu->addAction(play_);
     menu->addAction(rate_);

@@ -32,6 +32,7 @@ class OverviewWindow;
 class RangeFollower;
 class RecentSeries;
 class RememberedPlaces;
+class SpectrumWindow;
 class ScanMarks;
 class ScanPlayer;
 class Settings;
@@ -123,6 +124,10 @@ public:
     void OpenOverview();
     // The open "Overview" window; null before F2.
     OverviewWindow* Overview() const { return overview_; }
+    // Opens the "Spectrum" window of the span, or raises it when open.
+    void OpenSpectrum();
+    // The open "Spectrum" window; null before F4.
+    SpectrumWindow* Spectrum() const { return spectrum_; }
     // Asks ChooseScan for a scan and moves the scan selector there as the slider does;
     // FROM-TO also sets the marks to that span.
     void GoToScan();
@@ -212,6 +217,8 @@ private:
     QAction* findAction_ = nullptr;
     OverviewWindow* overview_ = nullptr; // a child of the window
     HelpWindow* help_ = nullptr;         // a child of the window
+    SpectrumWindow* spectrum_ = nullptr; // a child of the window
+    QAction* spectrumAction_ = nullptr;
     QString lastFolder_;
     bool reloading_ = false; // F5 drops again: nothing newly opened
     // The targets' drop handlers as the window set them, restored when this goes.

@@ -100,6 +100,11 @@ std::vector<KeyRow> MakeWindowRows()
          P::Window,
          QStringLiteral("each channel's first sample, samples, min, max, peak-to-peak, mean, "
                         "RMS and standard deviation over the span")},
+        {QStringLiteral("Spectrum"),
+         {Qt::Key_F4},
+         P::Window,
+         QStringLiteral("each checked channel's power spectral density over the span, in dB "
+                        "against frequency")},
         {QStringLiteral("Find..."),
          {Ctrl(Qt::Key_F)},
          P::Window,

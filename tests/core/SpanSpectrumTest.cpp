@@ -199,6 +199,9 @@ TEST(SpanSpectrum, ChannelsShorterThanASegmentHaveNoDensity)
     // Scan 3: a0 holds 256 samples of it, b0 232.
     EXPECT_EQ(DefaultSpectrumSegment(store, {3, 3}), 128u);
     EXPECT_EQ(DefaultSpectrumSegment(ChannelStore{}, {}), 4096u);
+    // Of the picked channels only: without b0, a0 sets it.
+    EXPECT_EQ(DefaultSpectrumSegment(store, {}, {true, true, false}), 4096u);
+    EXPECT_EQ(DefaultSpectrumSegment(store, {}, {false, false, true}), 512u);
 
     const SpanSpectrumResult r = SpanSpectrum(store, {}, {512, {}, 0});
     ASSERT_EQ(r.rows.size(), 3u);

@@ -410,11 +410,15 @@ std::size_t DefaultSpectrumSegment(std::size_t samples) noexcept
     return std::max(kMinSpectrumSegment, std::bit_floor(samples));
 }
 
-std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span)
+std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span,
+                                   const std::vector<bool>& picked)
 {
     std::size_t shortest = std::numeric_limits<std::size_t>::max();
+    std::size_t index = 0;
     for (const TGraphList& list : store.GraphData)
         for (const TGraphData& channel : list) {
+            if (!picked.empty() && (index >= picked.size() || !picked[index++]))
+                continue;
             const SpanSamples s = SamplesIn(channel, span);
             if (s.end - s.begin >= kMinSpectrumSegment)
                 shortest = std::min(shortest, s.end - s.begin);

@@ -76,8 +76,10 @@ struct SpanSpectrumResult {
 std::vector<double> SpectrumFrequencies(std::size_t segment, double fs);
 
 // The segment length the default rule gives for the span: over the shortest channel that
-// holds kMinSpectrumSegment samples at least (one with fewer gets no density anyway).
-std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span);
+// holds kMinSpectrumSegment samples at least (one with fewer gets no density anyway), of
+// those `picked` (in store order; every one when it is empty).
+std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span,
+                                   const std::vector<bool>& picked = {});
 
 // A spectrum made a step at a time, for a caller that answers between steps (the
 // window): the store is read only inside Step, each channel's samples looked up anew, so
