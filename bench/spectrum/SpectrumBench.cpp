@@ -2,8 +2,10 @@
 // against scipy.signal.welch over the same samples in the same run (a Python process of
 // Debian's python3-scipy, the samples in float64 arrays before its clock starts), and
 // the same Welch sums made with kissfft's transforms where it is installed.
+#include "CsvExport.h"
 #include "RatioReport.h"
 #include "SpanSpectrum.h"
+#include "SpectrumPlot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +96,13 @@ private:
     long start_ = 0;
 };
 
+// 1,000 scans in the middle of the log (the whole of the quick run's shorter log).
+ScanSpan ThousandScans()
+{
+    const std::size_t scans = SamplesPerChannel() / kScanLength;
+    return scans > 1000 ? ScanSpan{scans / 2 - 500, scans / 2 + 499} : ScanSpan{};
+}
+
 // Arg: threads (0: every core).
 void BM_SpanSpectrum(benchmark::State& state)
 {
@@ -129,12 +138,31 @@ BENCHMARK(BM_SpanSpectrumLongestSegment)->Unit(benchmark::kMillisecond)->UseReal
 void BM_SpanSpectrum1000Scans(benchmark::State& state)
 {
     const ChannelStore& store = Log();
-    const std::size_t scans = SamplesPerChannel() / kScanLength;
-    const ScanSpan span{scans / 2 - 500, scans / 2 + 499};
+    const ScanSpan span = ThousandScans();
     for (auto _ : state)
         benchmark::DoNotOptimize(SpanSpectrum(store, span, {kSegment, {}, 0}).rows.data());
 }
 BENCHMARK(BM_SpanSpectrum1000Scans)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the window does after a mark's move over 1,000 scans: the run in steps of the
+// window's size, then the curves drawn at 800 x 400 (the event loop's turns aside).
+void BM_MarkMoveTo1000ScanCurves(benchmark::State& state)
+{
+    const ChannelStore& store = Log();
+    const ScanSpan span = ThousandScans();
+    const std::vector<std::string> names = CsvChannelNames(store);
+    for (auto _ : state) {
+        SpectrumRun run(store, span, {kSegment, {}, 0});
+        while (!run.Step(256)) {
+        }
+        SpectrumPlotData data;
+        data.frequencies = run.Result().frequencies;
+        for (std::size_t i = 0; i < run.Result().rows.size(); ++i)
+            data.curves.push_back({names[i], run.Result().rows[i].spectrum.psd});
+        benchmark::DoNotOptimize(DrawSpectrum(std::move(data)).image.constBits());
+    }
+}
+BENCHMARK(BM_MarkMoveTo1000ScanCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The runs' times of scipy.signal.welch over the log, made once in a Python process.
 std::vector<double> ScipyTimes(int runs)

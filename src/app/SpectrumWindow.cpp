@@ -343,6 +343,7 @@ void SpectrumWindow::ShowResult()
         for (int c = 0; c < fields.size(); ++c)
             table_->setItem(int(i), c, new QTableWidgetItem(fields[c]));
     }
+    table_->resizeColumnsToContents();
     view_->SetData(std::move(plot));
     QString status =
         QStringLiteral("Segment %1, %2")
