@@ -31,11 +31,23 @@ constexpr std::size_t kSegmentsPerThread = 32;
 
 // The planner is not thread-safe, and a plan serves every thread (new-array execute):
 // one plan per length, made once.
+struct Plans {
+    std::mutex mutex;
+    std::map<std::size_t, fftw_plan> byLength;
+
+    ~Plans()
+    {
+        for (const auto& [length, plan] : byLength)
+            fftw_destroy_plan(plan);
+        fftw_cleanup();
+    }
+};
+
 fftw_plan PlanFor(std::size_t length)
 {
-    static std::mutex mutex;
-    static std::map<std::size_t, fftw_plan> plans;
-    const std::lock_guard lock(mutex);
+    static Plans cache;
+    auto& plans = cache.byLength;
+    const std::lock_guard lock(cache.mutex);
     fftw_plan& plan = plans[length];
     if (plan == nullptr) {
         double* in = fftw_alloc_real(length);
