@@ -1,5 +1,6 @@
 #include "RenderSpectrum.h"
 
+#include "ChannelLoader.h"
 #include "CsvExport.h"
 #include "RenderMeasure.h"
 #include "SpectrumPlot.h"
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonValue>
+
+#include <chrono>
+#include <cstdio>
 
 namespace orvalis {
 
@@ -22,7 +26,31 @@ std::optional<SpanSpectrumResult> RenderSpectrum(const RenderSession& session,
         spectrum.segment = options.spectrumSegment
                                ? static_cast<std::size_t>(*options.spectrumSegment)
                                : DefaultSpectrumSegment(store, span);
-        result = SpanSpectrum(store, span, spectrum);
+        // --progress: a line on standard error, as a load's, once it has taken a while.
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point started = Clock::now();
+        Clock::time_point printed;
+        bool shown = false;
+        const SpectrumPulse pulse = [&](double share) {
+            const Clock::time_point now = Clock::now();
+            if (!options.progress || now - started < kShowProgressAfter ||
+                (shown && now - printed < std::chrono::milliseconds(100)))
+                return false;
+            printed = now;
+            shown = true;
+            std::fprintf(stderr, "\rorvalis-render: spectrum: %3.0f%%", 100.0 * share);
+            std::fflush(stderr);
+            return false;
+        };
+        struct EndLine {
+            bool& shown;
+            ~EndLine()
+            {
+                if (shown)
+                    std::fputc('\n', stderr);
+            }
+        } endLine{shown};
+        result = SpanSpectrum(store, span, spectrum, pulse);
     } catch (...) {
         report(RenderError::From(std::current_exception()));
         return std::nullopt;
