@@ -154,6 +154,31 @@ TEST_F(SpectrumWindowTest, WaitsForALoadAndCancels)
     EXPECT_EQ(window.Result()->rows[0].spectrum.samples, 40u * 256);
 }
 
+// A long run: after 0.4 s its steps show the share done and Cancel, which ends it.
+TEST(SpectrumWindowProgress, ShowsAfterAWhileAndCancels)
+{
+    ChannelStore store;
+    store.GraphData[0].push_back(Channel("a0.txt", Tone(4000 * 256, 1.0 / 16, 3000)));
+    // Held as by a load, then let through for one step at a time.
+    int steps = 0;
+    SpectrumWindow window{store, [&steps] { return steps-- <= 0; }};
+    window.Segment()->setText("64");
+    emit window.Segment()->editingFinished();
+    QTest::qWait(SpectrumWindow::kProgressMs + 100);
+    EXPECT_TRUE(window.Status()->text().isEmpty());
+    EXPECT_FALSE(window.CancelButton()->isVisibleTo(&window));
+    steps = 1;
+    QTRY_VERIFY_WITH_TIMEOUT(steps < 0, kHangGuardMs);
+    ASSERT_TRUE(window.Computing());
+    EXPECT_TRUE(window.Status()->text().startsWith("Computing the spectrum: "))
+        << window.Status()->text().toStdString();
+    EXPECT_TRUE(window.CancelButton()->isVisibleTo(&window));
+    window.CancelButton()->click();
+    EXPECT_FALSE(window.Computing());
+    EXPECT_FALSE(window.CancelButton()->isVisibleTo(&window));
+    EXPECT_EQ(window.Status()->text(), "Cancelled");
+}
+
 TEST_F(SpectrumWindowTest, ExportWritesTheTableAsCsvAndReportsErrors)
 {
     test::ErrorRecorder errors;
