@@ -164,6 +164,22 @@ void BM_MarkMoveTo1000ScanCurves(benchmark::State& state)
 }
 BENCHMARK(BM_MarkMoveTo1000ScanCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The most a window's paint draws: 8 curves of 32,769 bins (the longest segment) at
+// 800 x 400, linear and logarithmic.
+void BM_DrawLongestSegmentCurves(benchmark::State& state)
+{
+    static const SpanSpectrumResult result =
+        SpanSpectrum(Log(), {}, {Quick() ? kMinSpectrumSegment : kMaxSpectrumSegment, {}, 0});
+    SpectrumPlotData data;
+    data.frequencies = result.frequencies;
+    data.logFrequency = state.range(0) != 0;
+    for (const SpectrumRow& row : result.rows)
+        data.curves.push_back({row.fileName, row.spectrum.psd});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DrawSpectrum(data).image.constBits());
+}
+BENCHMARK(BM_DrawLongestSegmentCurves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The runs' times of scipy.signal.welch over the log, made once in a Python process.
 std::vector<double> ScipyTimes(int runs)
 {

@@ -52,19 +52,18 @@ QString Number(double v)
 // The value range of every curve in dB, where a density is above 0.
 bool DbRange(const SpectrumPlotData& data, std::size_t firstBin, double& low, double& high)
 {
-    bool any = false;
-    low = std::numeric_limits<double>::max();
-    high = std::numeric_limits<double>::lowest();
+    // On the densities, and the logarithm of the two ends only: it is monotonic.
+    double least = std::numeric_limits<double>::max();
+    double most = 0;
     for (const SpectrumCurve& curve : data.curves)
         for (std::size_t k = firstBin; k < curve.psd.size(); ++k) {
-            double db = 0;
-            if (SpectrumDecibels(curve.psd[k], db)) {
-                low = std::min(low, db);
-                high = std::max(high, db);
-                any = true;
+            const double p = curve.psd[k];
+            if (p > 0 && std::isfinite(p)) {
+                least = std::min(least, p);
+                most = std::max(most, p);
             }
         }
-    return any;
+    return SpectrumDecibels(least, low) && SpectrumDecibels(most, high);
 }
 
 void DrawFrequencyGrid(QPainter& painter, const SpectrumPlot& plot)
@@ -135,24 +134,75 @@ void DrawDbGrid(QPainter& painter, const SpectrumPlot& plot)
     painter.restore();
 }
 
+// A curve's points, at most four a column: where there are more bins than columns, each
+// column keeps its first, smallest, largest and last value (the smallest and largest in
+// the order they come), so a peak or a dip stays and 32,769 bins cost 800 columns.
+class ColumnReducer {
+public:
+    explicit ColumnReducer(QPolygonF& out) : out_(out) {}
+
+    void Add(double x, double y)
+    {
+        const auto column = static_cast<std::int64_t>(std::floor(x));
+        if (count_ > 0 && column != column_)
+            Flush();
+        if (count_ == 0) {
+            column_ = column;
+            first_ = last_ = low_ = high_ = {x, y};
+        } else {
+            last_ = {x, y};
+            // Rows grow downwards: the smallest value is the largest row.
+            if (y > low_.y())
+                low_ = last_;
+            if (y < high_.y())
+                high_ = last_;
+        }
+        ++count_;
+    }
+
+    void Flush()
+    {
+        if (count_ == 0)
+            return;
+        out_.append(first_);
+        if (count_ > 1) {
+            const bool lowFirst = low_.x() <= high_.x();
+            out_.append(lowFirst ? low_ : high_);
+            out_.append(lowFirst ? high_ : low_);
+            out_.append(last_);
+        }
+        count_ = 0;
+    }
+
+private:
+    QPolygonF& out_;
+    std::int64_t column_ = 0;
+    std::size_t count_ = 0;
+    QPointF first_, last_, low_, high_;
+};
+
 void DrawCurves(QPainter& painter, const SpectrumPlot& plot)
 {
     const std::size_t firstBin = plot.data.logFrequency ? 1 : 0;
     painter.setClipRect(plot.area);
-    painter.setRenderHint(QPainter::Antialiasing, true);
     for (std::size_t i = 0; i < plot.data.curves.size(); ++i) {
         const std::vector<double>& psd = plot.data.curves[i].psd;
         if (psd.size() <= firstBin)
             continue;
         QPolygonF line;
-        line.reserve(static_cast<qsizetype>(psd.size() - firstBin));
+        ColumnReducer reducer(line);
         for (std::size_t k = firstBin; k < psd.size() && k < plot.data.frequencies.size(); ++k) {
             double db = plot.lowDb;
             if (!SpectrumDecibels(psd[k], db) || db < plot.lowDb)
                 db = plot.lowDb;
             // Pixel centres: a flat stretch falls on one row, not smeared over two.
-            line.append(QPointF(plot.XOf(plot.data.frequencies[k]) + 0.5, plot.YOf(db) + 0.5));
+            reducer.Add(plot.XOf(plot.data.frequencies[k]) + 0.5, plot.YOf(db) + 0.5);
         }
+        reducer.Flush();
+        // Smoothed where the bins stand apart; where columns hold several, the curve is a
+        // band of columns and smoothing it costs more than the rest of the picture.
+        painter.setRenderHint(QPainter::Antialiasing,
+                              line.size() < 2 * static_cast<qsizetype>(plot.area.width()));
         painter.setPen(QPen(QColor::fromRgb(SpectrumColour(i)), 1));
         painter.drawPolyline(line);
     }
