@@ -185,8 +185,7 @@ void FileActions::CopyHeaderText()
 
 void FileActions::ExportCsv()
 {
-    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
-    measure_.ExportCsv(dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder));
+    measure_.ExportCsv(dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), CsvFolder()));
 }
 
 bool FileActions::eventFilter(QObject* watched, QEvent* event)
@@ -213,6 +212,11 @@ bool FileActions::eventFilter(QObject* watched, QEvent* event)
             }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString FileActions::CsvFolder() const
+{
+    return lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
 }
 
 } // namespace orvalis

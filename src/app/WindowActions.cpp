@@ -33,8 +33,8 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     , measure_(std::make_unique<MeasureActions>(window, store))
     , files_(std::make_unique<FileActions>(window, store, settings_, *this, *measure_, *table_))
     , view_(std::make_unique<ViewActions>(window, settings_, *this, *measure_, *table_))
-    , windows_(std::make_unique<ChildWindows>(window, store, *places_, files_->Follower(),
-                                              *measure_, *table_))
+    , windows_(std::make_unique<ChildWindows>(window, store, *places_, *files_, *measure_, *this,
+                                              *table_))
 {
     measure_->AddActions(*table_);
     window_.DrawScroll()->viewport()->installEventFilter(this);
@@ -157,6 +157,11 @@ void WindowActions::OpenOverview()
 OverviewWindow* WindowActions::Overview() const
 {
     return windows_->Overview();
+}
+
+SpectrumWindow* WindowActions::Spectrum() const
+{
+    return windows_->Spectrum();
 }
 
 HelpWindow* WindowActions::Help() const

@@ -78,6 +78,25 @@ std::int32_t ParseOverviewHeight(std::string_view text)
                      std::to_string(kMaxOverviewHeight) + ", not '" + std::string(text) + "'");
 }
 
+std::int32_t ParseSpectrumSegment(std::string_view text)
+{
+    const auto length = ParseCount(text, 65536);
+    if (length && *length >= 64 && (*length & (*length - 1)) == 0)
+        return *length;
+    throw UsageError("--spectrum-segment needs a power of two from 64 to 65536, not '" +
+                     std::string(text) + "'");
+}
+
+std::int32_t ParseSpectrumSize(std::string_view option, std::string_view text, std::int32_t least)
+{
+    const auto size = ParseCount(text, kMaxSpectrumPicture);
+    if (size && *size >= least)
+        return *size;
+    throw UsageError(std::string(option) + " needs a number from " + std::to_string(least) +
+                     " to " + std::to_string(kMaxSpectrumPicture) + ", not '" + std::string(text) +
+                     "'");
+}
+
 // A decimal number without sign; nothing otherwise.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
 {
@@ -271,7 +290,9 @@ bool TakesValue(Program program, std::string_view arg)
     return arg == "--scan" || arg == "--strip-height" || arg == "--rate" || arg == "--calibrate" ||
            (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
                        arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
-                       arg == "--export-csv" || arg == "--find")) ||
+                       arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
+                       arg == "--spectrum-csv" || arg == "--spectrum-segment" ||
+                       arg == "--spectrum-width" || arg == "--spectrum-height")) ||
            DropTarget(arg).has_value();
 }
 
@@ -361,6 +382,16 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.exportCsvPath = value;
         else if (arg == "--find")
             line.find = ParseFind(value);
+        else if (arg == "--spectrum")
+            line.spectrumPath = value;
+        else if (arg == "--spectrum-csv")
+            line.spectrumCsvPath = value;
+        else if (arg == "--spectrum-segment")
+            line.spectrumSegment = ParseSpectrumSegment(value);
+        else if (arg == "--spectrum-width")
+            line.spectrumWidth = ParseSpectrumSize(arg, value, kMinSpectrumWidth);
+        else if (arg == "--spectrum-height")
+            line.spectrumHeight = ParseSpectrumSize(arg, value, kMinSpectrumHeight);
         else if (arg == "--overview-width")
             line.overviewWidth = ParseOverviewWidth(value);
         else if (arg == "--overview-height")
@@ -439,7 +470,8 @@ const char* Usage(Program program)
            "                  bands of 16 rows with their names and scan axis)\n"
            "  --overview-scans FROM-TO\n"
            "                  draw scans FROM to TO (inclusive) instead of all of them\n"
-           "  --span FROM-TO  the scans --stats and --export-csv measure (default: all)\n"
+           "  --span FROM-TO  the scans --stats, --export-csv and the spectrum measure (default:\n"
+           "                  all)\n"
            "  --stats         print each channel's statistics of the span after the header\n"
            "                  text (with --json: as \"statistics\")\n"
            "  --export-csv FILE\n"
@@ -448,6 +480,17 @@ const char* Usage(Program program)
            "  --csv-time      a first column \"time_s\": each row's sample index over the rate\n"
            "                  (one column per range, \"A:time_s\" ..., when their rates differ)\n"
            "  --csv-units     calibrated channels' values in their unit\n"
+           "  --spectrum FILE save the span's power spectral density (Welch, Hann) of every\n"
+           "                  channel as a PNG image, in dB against frequency\n"
+           "  --spectrum-width W, --spectrum-height H\n"
+           "                  the spectrum's size in pixels (default 800 x 400; 200 x 120 to\n"
+           "                  16384 x 16384)\n"
+           "  --spectrum-segment N\n"
+           "                  samples a segment, a power of two from 64 to 65536 (default\n"
+           "                  4096, or less when the shortest channel holds fewer)\n"
+           "  --spectrum-csv FILE\n"
+           "                  save the spectrum as CSV: the frequency, then one column per\n"
+           "                  channel (with --json, any of these: \"spectrum\")\n"
            "  --find CHANNEL:above|below:VALUE\n"
            "                  move the scan to the next one after --scan where a sample of\n"
            "                  CHANNEL (a0, b3, m1 or any) is above or below VALUE\n"
@@ -459,7 +502,8 @@ const char* Usage(Program program)
            "                  any, VALUE is in counts\n"
            "  --no-settings   accepted as the viewer takes it; orvalis-render keeps no settings\n"
            "  --json          print the state as one JSON document instead of the header text\n"
-           "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
+           "  --progress      show the progress of loads (and of a spectrum) that take over 0.4 s\n"
+           "                  on standard error\n"
            "  -h, --help      print this text\n"
            "  --version       print the version\n"
            "\n"

@@ -482,6 +482,7 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
                                   "Mark last scan\tShift+M",
                                   "Clear marks\t",
                                   "Statistics\tCtrl+I",
+                                  "Spectrum\tF4",
                                   "Find...\tCtrl+F",
                                   "Play\tSpace",
                                   "Rate: 10 scans a second\t",

@@ -152,6 +152,10 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
          {"--scan", "0x10"},
          "--scan needs a decimal integer, not '0x10'"},
         {"error before --help", Program::Viewer, {"--oops", "--help"}, "unknown argument '--oops'"},
+        {"spectrum options are render's",
+         Program::Viewer,
+         {"--spectrum-segment", "64"},
+         "unknown argument '--spectrum-segment'"},
     };
     for (const auto& c : cases) {
         try {
@@ -252,12 +256,32 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
           "--strip-height", "--no-settings", "--rate", "--calibrate"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option :
-         {"--range-a",        "--range-b",     "--mixed",   "--scan",         "--png",
-          "--json",           "--help",        "--version", "--strip-height", "--overview",
-          "--overview-width", "--span",        "--stats",   "--export-csv",   "--csv-index",
-          "--find",           "--no-settings", "--rate",    "--calibrate",    "--csv-time",
-          "--csv-units"})
+    for (const char* option : {"--range-a",
+                               "--range-b",
+                               "--mixed",
+                               "--scan",
+                               "--png",
+                               "--json",
+                               "--help",
+                               "--version",
+                               "--strip-height",
+                               "--overview",
+                               "--overview-width",
+                               "--span",
+                               "--stats",
+                               "--export-csv",
+                               "--csv-index",
+                               "--find",
+                               "--no-settings",
+                               "--rate",
+                               "--calibrate",
+                               "--csv-time",
+                               "--csv-units",
+                               "--spectrum",
+                               "--spectrum-csv",
+                               "--spectrum-segment",
+                               "--spectrum-width",
+                               "--spectrum-height"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }
@@ -442,6 +466,63 @@ TEST(CommandLineTest, UnitsAreActionsInOrderAndFindTakesAThresholdInTheUnit)
                 EXPECT_EQ(error.what(), e.message);
             }
         }
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+TEST(CommandLineTest, SpectrumOptionsAreReadAndChecked)
+{
+    const CommandLine none = Parse(Program::Render, {"--json"});
+    EXPECT_FALSE(none.Spectrum());
+    EXPECT_EQ(none.spectrumWidth, 800);
+    EXPECT_EQ(none.spectrumHeight, 400);
+
+    const CommandLine line =
+        Parse(Program::Render,
+              {"--spectrum", "s.png", "--spectrum-segment", "65536", "--spectrum-segment", "64",
+               "--spectrum-csv", "s.csv", "--spectrum-width", "200", "--spectrum-height", "16384"});
+    EXPECT_TRUE(line.Spectrum());
+    EXPECT_EQ(line.spectrumPath.value_or(""), "s.png");
+    EXPECT_EQ(line.spectrumCsvPath.value_or(""), "s.csv");
+    EXPECT_EQ(line.spectrumSegment.value_or(0), 64);
+    EXPECT_EQ(line.spectrumWidth, 200);
+    EXPECT_EQ(line.spectrumHeight, 16384);
+    EXPECT_TRUE(Parse(Program::Render, {"--spectrum-segment", "4096"}).Spectrum());
+
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } bad[] = {
+        {{"--spectrum-segment", "100"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '100'"},
+        {{"--spectrum-segment", "32"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '32'"},
+        {{"--spectrum-segment", "131072"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '131072'"},
+        {{"--spectrum-segment", "0"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '0'"},
+        {{"--spectrum-segment", "-64"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '-64'"},
+        {{"--spectrum-segment", "4k"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '4k'"},
+        {{"--spectrum-width", "199"},
+         "--spectrum-width needs a number from 200 to 16384, not '199'"},
+        {{"--spectrum-height", "16385"},
+         "--spectrum-height needs a number from 120 to 16384, not '16385'"},
+        {{"--spectrum"}, "--spectrum needs a value"},
+    };
+    for (const auto& c : bad) {
+        try {
+            Parse(Program::Render, c.args);
+            ADD_FAILURE() << c.message << ": no usage error";
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 } // namespace
