@@ -43,9 +43,12 @@ QJsonObject ErrorPlaceToJson(const RenderError& error)
         return {{"message", message}, {"file", QJsonValue::Null}, {"line", QJsonValue::Null}};
     const QJsonValue line =
         error.line > 0 ? QJsonValue(static_cast<qint64>(error.line)) : QJsonValue(QJsonValue::Null);
-    return {{"message", message},
-            {"file", QFile::decodeName(QByteArray::fromStdString(error.file))},
-            {"line", line}};
+    QJsonObject place{{"message", message},
+                      {"file", QFile::decodeName(QByteArray::fromStdString(error.file))},
+                      {"line", line}};
+    if (error.column > 0)
+        place.insert("column", static_cast<qint64>(error.column));
+    return place;
 }
 
 } // namespace
@@ -78,10 +81,16 @@ QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
 QJsonObject SessionToJson(const RenderSession& session, const std::vector<RenderError>& errors)
 {
     QJsonArray ranges;
-    for (const TGraphList& range : session.Store().GraphData) {
+    for (std::size_t r = 0; r < session.Store().GraphData.size(); ++r) {
         QJsonArray channels;
-        for (const TGraphData& channel : range)
-            channels.append(ChannelToJson(channel));
+        // A range is an array of its channels: each carries the range's rate.
+        const double rate = session.Store().SampleRate[r];
+        for (const TGraphData& channel : session.Store().GraphData[r]) {
+            QJsonObject json = ChannelToJson(channel);
+            if (rate > 0)
+                json.insert("sampleRate", rate);
+            channels.append(json);
+        }
         ranges.append(channels);
     }
     QJsonArray errorTexts;

@@ -15,12 +15,13 @@ namespace orvalis {
 
 RenderError RenderError::From(std::exception_ptr error)
 {
-    RenderError placed{ErrorText(error), {}, 0};
+    RenderError placed{ErrorText(error), {}, 0, 0};
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
         placed.file = e.FileName();
         placed.line = placed.file.empty() ? 0 : e.LineNumber();
+        placed.column = placed.line > 0 ? e.ColumnNumber() : 0;
     } catch (...) {
     }
     return placed;
@@ -32,6 +33,8 @@ std::string RenderError::Placed() const
         return message;
     if (line <= 0)
         return file + ": " + message;
+    if (column > 0)
+        return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
     return file + ":" + std::to_string(line) + ": " + message;
 }
 

@@ -24,9 +24,11 @@ struct RenderError {
     std::string message;
     std::string file;
     std::int64_t line = 0;
+    std::int64_t column = 0; // in a table
 
     static RenderError From(std::exception_ptr error);
-    // "FILE:LINE: MESSAGE", "FILE: MESSAGE" or "MESSAGE", after what the error carries.
+    // "FILE:LINE:COLUMN: MESSAGE", "FILE:LINE: MESSAGE", "FILE: MESSAGE" or "MESSAGE", after what
+    // the error carries.
     std::string Placed() const;
 };
 

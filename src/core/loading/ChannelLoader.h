@@ -114,6 +114,12 @@ private:
     };
     static constexpr std::int32_t kAhead = 2;
 
+    // A dropped file that holds every channel itself (FileChannels.h) into the range,
+    // as a series would be, FinishDrop included: false, with nothing done, for a
+    // channel of a series.
+    bool LoadWholeFile(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                       const std::string& fileName);
+    static void FinishAfterFault(ChannelStore& store, LoaderHost& host) noexcept;
     void KeepAhead(const SeriesName& series, std::int64_t from);
     bool TakeAhead(const std::string& fileName, std::size_t& count, ConvertedChannel& converted);
     // The host's pulse, with fileShare (0..1) of the file in its turn done; once it has

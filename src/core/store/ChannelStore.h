@@ -47,6 +47,9 @@ using TGraphList = std::vector<TGraphData>;
 struct ChannelStore {
     std::array<TGraphList, kRangeCount> GraphData;
     std::int32_t MaxSpan = 0;
+    // Samples per second of each range's channels, when their file says (a sound
+    // file); 0: unknown. Kept beside the store: the store itself holds raw counts.
+    std::array<double, kRangeCount> SampleRate{};
 };
 
 } // namespace orvalis

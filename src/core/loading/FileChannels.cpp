@@ -1,0 +1,162 @@
+#include "FileChannels.h"
+
+#include "ByteStream.h"
+#include "ChannelLoader.h"
+#include "ChannelScans.h"
+#include "CsvTable.h"
+#include "Errors.h"
+#include "SeriesNames.h"
+#include "SoundFile.h"
+
+#include <algorithm>
+#include <new>
+
+namespace orvalis {
+
+namespace {
+
+// Enough of a file to know its kind: a sound file's header, a table's first line.
+constexpr std::size_t kHeadBytes = std::size_t{64} << 10;
+
+// A channel of a file's columns into entry n, with the host calls of a text channel's
+// load at the same steps.
+void PutColumn(ChannelStore& store, LoaderHost& host, std::size_t rangeIndex, std::int32_t n,
+               const std::string& fileName, const std::string& name,
+               BigVector<std::uint16_t>&& samples)
+{
+    TGraphList& list = store.GraphData[rangeIndex];
+    list.resize(static_cast<std::size_t>(n) + 1);
+    TGraphData& entry = list[static_cast<std::size_t>(n)];
+    entry.FileName = name;
+    entry.Sums.Uncover();
+    entry.SamplesRead = 0;
+    // The scans the host may see next are the earlier ones: they keep their values.
+    entry.Scans.KeepValues(std::move(entry.Samples));
+    entry.Samples = std::move(samples);
+    host.SetScanMax(ScanMaxFor(entry.Samples.size()));
+    entry.Levels.Clear();
+    const std::size_t count = entry.Samples.size();
+    if (count == 0) {
+        // As a text file without lines.
+        entry.Scans.resize(0);
+        entry.Scans.FollowSamples();
+        entry.Sums.Reset(0);
+        ERangeError error;
+        error.SetLocation(fileName, 0);
+        throw error;
+    }
+    BigVector<ScanRecord> records((count + kScanLength - 1) / kScanLength);
+    ScanSums sums;
+    sums.Reset(records.size());
+    MinMax all;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const std::size_t first = k * kScanLength;
+        const MinMax bounds = FillScan(records[k], sums, k, entry.Samples.data() + first,
+                                       std::min<std::size_t>(kScanLength, count - first));
+        FinishScan(records[k]);
+        all.min = std::min(all.min, bounds.min);
+        all.max = std::max(all.max, bounds.max);
+    }
+    sums.Cover(records.size());
+    entry.Scans.Assign(std::move(records));
+    entry.Levels.RefreshFrom(entry.Scans, 0);
+    entry.Sums = std::move(sums);
+    entry.Baseline = all.min;
+    entry.Span = static_cast<std::uint16_t>(all.max - all.min);
+    entry.SamplesRead = count;
+}
+
+} // namespace
+
+FileKind FileKindOf(const std::string& fileName) noexcept
+{
+    try {
+        if (!FileExists(fileName))
+            return FileKind::Series;
+        std::unique_ptr<ByteStream> stream = OpenByteStream(fileName);
+        std::string head(kHeadBytes, '\0');
+        std::size_t used = 0;
+        while (used < head.size()) {
+            const std::size_t got = stream->Read(head.data() + used, head.size() - used);
+            if (got == 0)
+                break;
+            used += got;
+        }
+        head.resize(used);
+        if (LooksLikeSoundFile(head))
+            return FileKind::Sound;
+        if (TableDelimiter(fileName, head) != 0)
+            return FileKind::Table;
+    } catch (...) {
+    }
+    return FileKind::Series;
+}
+
+FileColumns ReadFileColumns(const std::string& fileName, FileKind kind, const ReadPulse& pulse)
+{
+    if (kind == FileKind::Sound)
+        return ReadSoundFile(fileName, pulse);
+    std::unique_ptr<ByteStream> stream = OpenByteStream(fileName);
+    std::string head(kHeadBytes, '\0');
+    {
+        std::unique_ptr<ByteStream> peek = OpenByteStream(fileName);
+        head.resize(peek->Read(head.data(), head.size()));
+    }
+    return ReadCsvTable(*stream, fileName, TableDelimiter(fileName, head), pulse);
+}
+
+bool ChannelLoader::LoadWholeFile(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                                  const std::string& fileName)
+{
+    const FileKind kind = FileKindOf(fileName);
+    const bool validRange = rangeIndex >= 0 && rangeIndex < kRangeCount;
+    const auto range = static_cast<std::size_t>(rangeIndex);
+    if (kind == FileKind::Series) {
+        // A series with a channel 0 replaces the range, and its files give no rate.
+        if (validRange && FileExists(ChannelFileName(SplitSeriesName(fileName), 0)))
+            store.SampleRate[range] = 0;
+        return false;
+    }
+    turnName_ = fileName;
+    progress_ = LoadProgress();
+    progress_.seriesBytes = turnBytes_ = FileSize(fileName);
+    loadedBytes_ = 0;
+    try {
+        if (!validRange)
+            throw ERangeError();
+        FileColumns file =
+            ReadFileColumns(fileName, kind, [this](double share) { return Pulse(share / 2); });
+        if (file.columns.empty() && file.fault)
+            std::rethrow_exception(file.fault);
+        for (std::size_t k = 0; k < file.columns.size(); ++k) {
+            if (file.columns[k].empty() && file.fault)
+                break; // the fault names its place
+            if (k == 0)
+                store.SampleRate[range] = file.sampleRate;
+            PutColumn(store, host, range, static_cast<std::int32_t>(k), fileName, file.names[k],
+                      std::move(file.columns[k]));
+        }
+        if (file.fault)
+            std::rethrow_exception(file.fault);
+    } catch (const std::bad_alloc&) {
+        if (validRange)
+            FinishAfterFault(store, host);
+        throw EOutOfMemory();
+    } catch (...) {
+        if (validRange)
+            FinishAfterFault(store, host);
+        throw;
+    }
+    FinishDrop(store, host);
+    return true;
+}
+
+void ChannelLoader::FinishAfterFault(ChannelStore& store, LoaderHost& host) noexcept
+{
+    try {
+        FinishDrop(store, host);
+    } catch (...) {
+    }
+}
+
+} // namespace orvalis
