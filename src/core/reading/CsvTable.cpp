@@ -333,12 +333,15 @@ void TableParser::AddRow(std::int64_t line)
 
 FileColumns TableParser::Run()
 {
-    Fill();
+    while (end_ < 3 && !ended_)
+        Fill();
     if (end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0)
         begin_ = 3;
     const auto failAtRow = [&](Parsed parsed) {
         const Place place{line_, 1};
-        if (parsed == Parsed::Unclosed)
+        if (emptyLine_ != 0) // a row follows the empty ones, and that fault comes first
+            Fail(FormatFault("an empty row inside the table", fileName_, {emptyLine_, 1}));
+        else if (parsed == Parsed::Unclosed)
             Fail(FormatFault("a quote that is never closed", fileName_, place));
         else
             Fail(
