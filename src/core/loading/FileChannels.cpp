@@ -1,6 +1,7 @@
 #include "FileChannels.h"
 
 #include "ByteStream.h"
+#include "ChannelFile.h"
 #include "ChannelLoader.h"
 #include "ChannelScans.h"
 #include "CsvTable.h"
@@ -73,6 +74,18 @@ FileKind FileKindOf(const std::string& fileName) noexcept
     try {
         if (!FileExists(fileName))
             return FileKind::Series;
+        // A sound file by its own first bytes, a table by its text's first line.
+        ChannelFile file(fileName);
+        char raw[16];
+        std::size_t rawBytes = 0;
+        while (rawBytes < sizeof raw) {
+            const std::size_t got = file.ReadRaw(rawBytes, raw + rawBytes, sizeof raw - rawBytes);
+            if (got == 0)
+                break;
+            rawBytes += got;
+        }
+        if (LooksLikeSoundFile(std::string_view(raw, rawBytes)))
+            return FileKind::Sound;
         std::unique_ptr<ByteStream> stream = OpenByteStream(fileName);
         std::string head(kHeadBytes, '\0');
         std::size_t used = 0;
@@ -83,8 +96,6 @@ FileKind FileKindOf(const std::string& fileName) noexcept
             used += got;
         }
         head.resize(used);
-        if (LooksLikeSoundFile(head))
-            return FileKind::Sound;
         if (TableDelimiter(fileName, head) != 0)
             return FileKind::Table;
     } catch (...) {

@@ -10,7 +10,7 @@ namespace {
 
 class PlainStream final : public ByteStream {
 public:
-    explicit PlainStream(const std::string& fileName) : file_(fileName) {}
+    explicit PlainStream(const std::string& fileName) : file_(fileName) { file_.DecompressText(); }
 
     std::size_t Read(char* into, std::size_t bytes) override
     {

@@ -40,6 +40,7 @@ void swap(LineConverter& a, LineConverter& b) noexcept
     using std::swap;
     swap(a.file_, b.file_);
     swap(a.firstLimit_, b.firstLimit_);
+    swap(a.whole_, b.whole_);
     swap(a.first_, b.first_);
     swap(a.firstCount_, b.firstCount_);
     swap(a.firstGiven_, b.firstGiven_);
@@ -84,7 +85,8 @@ std::size_t LineConverter::ReadWhole(bool unsized)
 std::size_t LineConverter::ConvertFirst()
 {
     const std::uint64_t size = file_.Size();
-    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
+    const auto room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(whole_ ? size : firstLimit_, size / 2 + 1));
     StartAt(0, size);
     file_.SetFirstPass(true);
     struct FirstPass {
