@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,92 @@ TEST(CsvTable, LongTableAcrossBuffers)
         EXPECT_EQ(std::vector<std::uint16_t>(loaded.store.GraphData[0][k].Samples.begin(),
                                              loaded.store.GraphData[0][k].Samples.end()),
                   expected[k]);
+}
+
+struct LongTableCase {
+    const char* name;
+    std::size_t row;         // where the change goes, of kLongRows
+    std::string replacement; // the row's text there
+    std::string message;     // of the load; "" for none
+};
+
+constexpr std::size_t kLongRows = 2'000'000;
+
+class LongTables : public ::testing::TestWithParam<LongTableCase> {};
+
+// Tables long enough to be read in segments on several threads read as one read in
+// order would: a row that is not plain digits anywhere, a quoted line break where a
+// segment could begin, a column that ends, a fault and its line.
+TEST_P(LongTables, ReadAsInOrder)
+{
+    const LongTableCase& c = GetParam();
+    TempDir dir;
+    std::string text = "a,b\n";
+    std::vector<std::vector<std::uint16_t>> expected(2);
+    for (std::size_t i = 0; i < kLongRows; ++i) {
+        const auto v = static_cast<std::uint16_t>((i * 7919) % 65536);
+        if (i == c.row) {
+            text += c.replacement;
+            continue;
+        }
+        text += std::to_string(v) + "," + std::to_string(65535 - v) + "\n";
+        if (c.message.empty() || i < c.row) {
+            expected[0].push_back(v);
+            expected[1].push_back(static_cast<std::uint16_t>(65535 - v));
+        }
+    }
+    const Loaded loaded = LoadFile(dir.Write("t.csv", text));
+    EXPECT_EQ(loaded.message, c.message);
+    if (!c.message.empty()) {
+        EXPECT_EQ(loaded.line, static_cast<std::int64_t>(c.row) + 2);
+    }
+    ASSERT_EQ(loaded.store.GraphData[0].size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& samples = loaded.store.GraphData[0][k].Samples;
+        std::vector<std::uint16_t> got(samples.begin(), samples.end());
+        if (c.message.empty() && c.row < kLongRows) {
+            // The replaced row's values, as the case writes them.
+            const auto v = static_cast<std::uint16_t>((c.row * 7919) % 65536);
+            expected[k].insert(expected[k].begin() + static_cast<std::ptrdiff_t>(c.row),
+                               static_cast<std::uint16_t>(k == 0 ? v : 65535 - v));
+        }
+        ASSERT_EQ(got.size(), expected[k].size()) << "column " << k;
+        EXPECT_TRUE(got == expected[k]) << "column " << k;
+    }
+}
+
+std::string RowOf(std::size_t i, const char* form)
+{
+    const auto v = static_cast<unsigned>((i * 7919) % 65536);
+    char row[64];
+    std::snprintf(row, sizeof row, form, v, 65535 - v);
+    return row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, LongTables,
+                         ::testing::Values(LongTableCase{"AllPlain", kLongRows, "", ""},
+                                           LongTableCase{"QuotedRowInALaterSegment", 1'500'000,
+                                                         RowOf(1'500'000, "\"%u\",\"%u\"\r\n"), ""},
+                                           LongTableCase{"FaultNearTheEnd", 1'999'990, "12,x\n",
+                                                         "'x' is not a valid integer value"},
+                                           LongTableCase{"FaultInTheFirstSegment", 10, "-1,2\n",
+                                                         "Range check error"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A quoted field holding line breaks and rows of digits, where a segment may begin:
+// those rows are text of a field, never rows of the table.
+TEST(CsvTable, LineBreaksInQuotesAcrossSegments)
+{
+    TempDir dir;
+    std::string text = "a,\"b\n";
+    for (int i = 0; i < 5'000'000; ++i)
+        text += "1,2\n";
+    text += "\"\n7,8\n";
+    const Loaded loaded = LoadFile(dir.Write("t.csv", text));
+    EXPECT_EQ(loaded.message, "");
+    ASSERT_EQ(loaded.store.GraphData[0].size(), 2u);
+    EXPECT_EQ(loaded.store.GraphData[0][0].Samples.size(), 1u);
+    EXPECT_EQ(loaded.store.GraphData[0][1].FileName.size(), 2u + 5'000'000u * 4u);
 }
 
 } // namespace

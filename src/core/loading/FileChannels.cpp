@@ -10,7 +10,11 @@
 #include "SoundFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace orvalis {
 
@@ -19,11 +23,61 @@ namespace {
 // Enough of a file to know its kind: a sound file's header, a table's first line.
 constexpr std::size_t kHeadBytes = std::size_t{64} << 10;
 
+// A column's scan records, sums and bounds, built before its turn.
+struct ColumnScans {
+    BigVector<ScanRecord> records;
+    ScanSums sums;
+    MinMax all;
+};
+
+ColumnScans ScansOf(const BigVector<std::uint16_t>& samples)
+{
+    ColumnScans c;
+    const std::size_t count = samples.size();
+    c.records.resize((count + kScanLength - 1) / kScanLength);
+    c.sums.Reset(c.records.size());
+    for (std::size_t k = 0; k < c.records.size(); ++k) {
+        const std::size_t first = k * kScanLength;
+        const MinMax bounds = FillScan(c.records[k], c.sums, k, samples.data() + first,
+                                       std::min<std::size_t>(kScanLength, count - first));
+        FinishScan(c.records[k]);
+        c.all.min = std::min(c.all.min, bounds.min);
+        c.all.max = std::max(c.all.max, bounds.max);
+    }
+    c.sums.Cover(c.records.size());
+    return c;
+}
+
+// Every column's scans, the columns shared out among threads; what they build only
+// reaches the store in each column's turn.
+std::vector<ColumnScans> ScansOfAll(const std::vector<BigVector<std::uint16_t>>& columns)
+{
+    std::vector<ColumnScans> scans(columns.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < columns.size(); k = next++)
+            scans[k] = ScansOf(columns[k]);
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::future<void>> helpers;
+    for (std::size_t t = 1; t < std::min<std::size_t>(cores, columns.size()); ++t) {
+        try {
+            helpers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // fewer threads, the same scans
+        }
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.get();
+    return scans;
+}
+
 // A channel of a file's columns into entry n, with the host calls of a text channel's
 // load at the same steps.
 void PutColumn(ChannelStore& store, LoaderHost& host, std::size_t rangeIndex, std::int32_t n,
                const std::string& fileName, const std::string& name,
-               BigVector<std::uint16_t>&& samples)
+               BigVector<std::uint16_t>&& samples, ColumnScans&& scans)
 {
     TGraphList& list = store.GraphData[rangeIndex];
     list.resize(static_cast<std::size_t>(n) + 1);
@@ -46,24 +100,11 @@ void PutColumn(ChannelStore& store, LoaderHost& host, std::size_t rangeIndex, st
         error.SetLocation(fileName, 0);
         throw error;
     }
-    BigVector<ScanRecord> records((count + kScanLength - 1) / kScanLength);
-    ScanSums sums;
-    sums.Reset(records.size());
-    MinMax all;
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        const std::size_t first = k * kScanLength;
-        const MinMax bounds = FillScan(records[k], sums, k, entry.Samples.data() + first,
-                                       std::min<std::size_t>(kScanLength, count - first));
-        FinishScan(records[k]);
-        all.min = std::min(all.min, bounds.min);
-        all.max = std::max(all.max, bounds.max);
-    }
-    sums.Cover(records.size());
-    entry.Scans.Assign(std::move(records));
+    entry.Scans.Assign(std::move(scans.records));
     entry.Levels.RefreshFrom(entry.Scans, 0);
-    entry.Sums = std::move(sums);
-    entry.Baseline = all.min;
-    entry.Span = static_cast<std::uint16_t>(all.max - all.min);
+    entry.Sums = std::move(scans.sums);
+    entry.Baseline = scans.all.min;
+    entry.Span = static_cast<std::uint16_t>(scans.all.max - scans.all.min);
     entry.SamplesRead = count;
 }
 
@@ -139,13 +180,14 @@ bool ChannelLoader::LoadWholeFile(ChannelStore& store, LoaderHost& host, std::in
             ReadFileColumns(fileName, kind, [this](double share) { return Pulse(share / 2); });
         if (file.columns.empty() && file.fault)
             std::rethrow_exception(file.fault);
+        std::vector<ColumnScans> scans = ScansOfAll(file.columns);
         for (std::size_t k = 0; k < file.columns.size(); ++k) {
             if (file.columns[k].empty() && file.fault)
                 break; // the fault names its place
             if (k == 0)
                 store.SampleRate[range] = file.sampleRate;
             PutColumn(store, host, range, static_cast<std::int32_t>(k), fileName, file.names[k],
-                      std::move(file.columns[k]));
+                      std::move(file.columns[k]), std::move(scans[k]));
         }
         if (file.fault)
             std::rethrow_exception(file.fault);

@@ -25,6 +25,14 @@ public:
     }
     std::uint64_t FileBytesRead() const noexcept override { return read_; }
     std::uint64_t FileBytes() const noexcept override { return file_.Size(); }
+    ChannelFile* File() noexcept override { return file_.Compressed() ? nullptr : &file_; }
+    bool SeekTo(std::uint64_t offset) noexcept override
+    {
+        if (file_.Compressed() || offset > file_.Size())
+            return false;
+        read_ = offset;
+        return true;
+    }
 
 private:
     ChannelFile file_;

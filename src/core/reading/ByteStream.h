@@ -21,6 +21,15 @@ public:
     // Bytes of the file read so far, of FileBytes(): for the share of a load done.
     virtual std::uint64_t FileBytesRead() const noexcept = 0;
     virtual std::uint64_t FileBytes() const noexcept = 0;
+    // The file, when its bytes are the text and may be read anywhere (by other threads
+    // too); nullptr for a compressed one.
+    virtual ChannelFile* File() noexcept { return nullptr; }
+    // Reading goes on from offset of the text; false when the stream cannot go there.
+    virtual bool SeekTo(std::uint64_t offset) noexcept
+    {
+        (void)offset;
+        return false;
+    }
 };
 
 // Throws EFOpenError (with fileName) when it is not a regular file or cannot be opened.

@@ -5,10 +5,15 @@
 #include "SeriesNames.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace orvalis {
 
@@ -82,6 +87,13 @@ public:
     }
 
     FileColumns Run();
+    // Rows of plain digits from the start of the stream on, until one that is not or the
+    // end: for a segment of the table on a thread of its own, columns given.
+    void RunPlain(std::size_t columns);
+    bool Whole() const noexcept { return whole_; }
+    std::uint64_t Taken() const noexcept { return in_.FileBytesRead() - (end_ - begin_); }
+    std::size_t Rows() const noexcept { return rows_; }
+    std::vector<BigVector<std::uint16_t>>& Columns() noexcept { return result_.columns; }
 
 private:
     enum class Parsed { Row, More, Unclosed, TooLong, End };
@@ -123,7 +135,45 @@ private:
     std::vector<std::uint8_t> columnEnded_;
     FileColumns result_;
     bool stop_ = false;
+    bool whole_ = false; // RunPlain reached the end
+    void RunSegments();
 };
+
+// A stretch of a file, as a stream of its own.
+class RangeStream final : public ByteStream {
+public:
+    RangeStream(ChannelFile& file, std::uint64_t begin, std::uint64_t end)
+        : file_(file)
+        , begin_(begin)
+        , at_(begin)
+        , end_(end)
+    {
+    }
+    std::size_t Read(char* into, std::size_t bytes) override
+    {
+        bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, end_ - at_));
+        const std::size_t got = bytes == 0 ? 0 : file_.ReadAt(at_, into, bytes);
+        at_ += got;
+        return got;
+    }
+    std::uint64_t FileBytesRead() const noexcept override { return at_ - begin_; }
+    std::uint64_t FileBytes() const noexcept override { return end_ - begin_; }
+
+private:
+    ChannelFile& file_;
+    std::uint64_t begin_, at_, end_;
+};
+
+// Below this a table is read on one thread: starting more costs more than it saves.
+constexpr std::uint64_t kSegmentedTableBytes = std::uint64_t{16} << 20;
+
+std::size_t UsableCores() noexcept
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // More text after what is held: false when a row would grow past kMaxTableRowBytes.
 bool TableParser::Fill()
@@ -331,6 +381,111 @@ void TableParser::AddRow(std::int64_t line)
     ++rows_;
 }
 
+void TableParser::RunPlain(std::size_t columns)
+{
+    result_.columns.resize(columns);
+    columnEnded_.assign(columns, 0);
+    try {
+        for (auto& column : result_.columns)
+            column.reserve(static_cast<std::size_t>(in_.FileBytes() / (2 * columns) + 1));
+    } catch (const std::bad_alloc&) {
+    }
+    Fill();
+    for (;;) {
+        if (FastRow())
+            continue;
+        if (begin_ == end_ && ended_) {
+            whole_ = true;
+            return;
+        }
+        // A row cut by the buffer's end is read whole with the next text.
+        if (!ended_ && !std::memchr(buffer_.data() + begin_, '\n', end_ - begin_)) {
+            if (!Fill())
+                return;
+            continue;
+        }
+        return; // a row that is not plain digits: the general path reads it in turn
+    }
+}
+
+// A long table of plain rows is cut into segments at row breaks, each read on a thread
+// of its own; they are taken in order for as long as each was read whole, and the
+// general path goes on from where the first that was not stopped. A break inside
+// quotes can only follow a row that is not plain, so every segment taken begins at a
+// row's start.
+void TableParser::RunSegments()
+{
+    ChannelFile* const file = in_.File();
+    if (!file || emptyLine_ != 0 || stop_)
+        return;
+    const std::uint64_t start = Taken();
+    const std::uint64_t size = in_.FileBytes();
+    const std::size_t threads = std::min<std::size_t>(UsableCores(), 8);
+    if (size < start + kSegmentedTableBytes || threads < 2)
+        return;
+    std::vector<std::uint64_t> cuts{start};
+    for (std::size_t i = 1; i < threads; ++i) {
+        std::uint64_t at = start + (size - start) / threads * i;
+        char probe[4096];
+        const std::size_t got = file->ReadAt(at, probe, sizeof probe);
+        const void* nl = std::memchr(probe, '\n', got);
+        if (!nl)
+            continue;
+        at += static_cast<std::uint64_t>(static_cast<const char*>(nl) - probe) + 1;
+        if (at > cuts.back() && at < size)
+            cuts.push_back(at);
+    }
+    cuts.push_back(size);
+    const std::size_t columns = result_.columns.size();
+    struct Segment {
+        std::unique_ptr<RangeStream> stream;
+        std::unique_ptr<TableParser> parser;
+        std::future<void> task;
+    };
+    std::vector<Segment> segments(cuts.size() - 1);
+    const ReadPulse none;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        Segment& s = segments[i];
+        s.stream = std::make_unique<RangeStream>(*file, cuts[i], cuts[i + 1]);
+        s.parser = std::make_unique<TableParser>(*s.stream, fileName_, delimiter_, none);
+        TableParser* const parser = s.parser.get();
+        s.task = std::async(std::launch::async, [parser, columns] { parser->RunPlain(columns); });
+    }
+    std::uint64_t resume = start;
+    bool taking = true;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        Segment& s = segments[i];
+        while (s.task.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            if (pulse_ && pulse_(double(cuts[i] - start) / double(size - start) / 2)) {
+                for (Segment& other : segments)
+                    if (other.task.valid())
+                        other.task.wait();
+                ELoadCancelled cancelled;
+                cancelled.SetLocation(fileName_, 0);
+                throw cancelled;
+            }
+        }
+        s.task.get();
+        if (!taking)
+            continue;
+        for (std::size_t c = 0; c < columns; ++c) {
+            auto& from = s.parser->Columns()[c];
+            result_.columns[c].insert(result_.columns[c].end(), from.begin(), from.end());
+            from = BigVector<std::uint16_t>();
+        }
+        rows_ += s.parser->Rows();
+        line_ += static_cast<std::int64_t>(s.parser->Rows());
+        resume = cuts[i] + s.parser->Taken();
+        taking = s.parser->Whole();
+        s.parser.reset();
+    }
+    if (!in_.SeekTo(resume))
+        throw EFOpenError(fileName_);
+    begin_ = end_ = 0;
+    ended_ = false;
+    Fill();
+}
+
 FileColumns TableParser::Run()
 {
     while (end_ < 3 && !ended_)
@@ -378,6 +533,7 @@ FileColumns TableParser::Run()
     }
     if (!header)
         AddRow(rowLine_);
+    RunSegments();
 
     while (!stop_) {
         if (emptyLine_ == 0 && FastRow())
