@@ -345,15 +345,22 @@ INSTANTIATE_TEST_SUITE_P(Csv, LongTables,
 TEST(CsvTable, LineBreaksInQuotesAcrossSegments)
 {
     TempDir dir;
-    std::string text = "a,\"b\n";
-    for (int i = 0; i < 5'000'000; ++i)
+    std::string text = "a,b\n";
+    for (int i = 0; i < 1'000'000; ++i)
         text += "1,2\n";
-    text += "\"\n7,8\n";
+    text += "7,\"";
+    for (int i = 0; i < 3'000'000; ++i)
+        text += "3,4\n";
+    text += "\"\n";
+    for (int i = 0; i < 1'000'000; ++i)
+        text += "5,6\n";
     const Loaded loaded = LoadFile(dir.Write("t.csv", text));
-    EXPECT_EQ(loaded.message, "");
+    EXPECT_EQ(loaded.message.substr(0, 9), "'3,4\n3,4\n");
+    EXPECT_EQ(loaded.line, 1'000'002);
+    EXPECT_EQ(loaded.column, 2);
     ASSERT_EQ(loaded.store.GraphData[0].size(), 2u);
-    EXPECT_EQ(loaded.store.GraphData[0][0].Samples.size(), 1u);
-    EXPECT_EQ(loaded.store.GraphData[0][1].FileName.size(), 2u + 5'000'000u * 4u);
+    EXPECT_EQ(loaded.store.GraphData[0][0].Samples.size(), 1'000'000u);
+    EXPECT_EQ(loaded.store.GraphData[0][1].Samples.size(), 1'000'000u);
 }
 
 } // namespace
