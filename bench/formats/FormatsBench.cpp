@@ -2,6 +2,7 @@
 // `cat FILE > /dev/null` (FLAC against libsndfile's own decoding), a table against the
 // text loader per byte of the same values, a compressed series against `gzip -dc` and
 // `zstd -dc`. Each load also reports the memory it took beyond its store.
+#include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "GeneratedSeries.h"
 
@@ -156,16 +157,23 @@ void Load(benchmark::State& state, const std::string& file, std::uint64_t bytes)
 {
     orvalis::ChannelLoader loader;
     NullHost host;
-    double over = 0;
+    double over = -1e18;
     for (auto _ : state) {
-        orvalis::ChannelStore store;
+        // Each load into fresh memory, as in a new process: nothing kept from the last.
+        state.PauseTiming();
+        orvalis::ReleaseKeptBigBlocks();
         std::ofstream("/proc/self/clear_refs") << "5";
         const double before = StatusBytes("VmRSS");
+        state.ResumeTiming();
+        orvalis::ChannelStore store;
         loader.Load(store, host, 0, {file});
+        state.PauseTiming();
         double storeBytes = 0;
         for (const auto& channel : store.GraphData[0])
             storeBytes += double(channel.Samples.size()) * 2 + double(channel.Scans.size()) * 4;
         over = std::max(over, StatusBytes("VmHWM") - before - storeBytes);
+        store = orvalis::ChannelStore();
+        state.ResumeTiming();
     }
     state.counters["overMB"] = over / 1e6;
     state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
