@@ -58,7 +58,7 @@ void RenderSession::Guarded(Action&& action)
     }
 }
 
-void RenderSession::Drop(std::int32_t range, const std::string& path)
+void RenderSession::Drop(std::int32_t range, const std::string& path, const std::string& raw)
 {
     loadStarted_ = std::chrono::steady_clock::now();
     progressShown_ = false;
@@ -72,7 +72,10 @@ void RenderSession::Drop(std::int32_t range, const std::string& path)
                     std::fputc('\n', stderr);
             }
         } endLine{progressShown_};
-        loader_.Load(store_, *this, range, {path});
+        if (raw.empty())
+            loader_.Load(store_, *this, range, {path});
+        else
+            loader_.LoadRaw(store_, *this, range, path, ParseRawFormat(raw).value());
     });
 }
 
@@ -95,14 +98,14 @@ bool RenderSession::LoadPulse(const LoadProgress& progress)
     return false;
 }
 
-void RenderSession::DropTyped(std::int32_t range, const std::string& path)
+void RenderSession::DropTyped(std::int32_t range, const std::string& path, const std::string& raw)
 {
     // A drop carries only files that exist; a typed path may name nothing or a folder.
     if (!FileExists(path)) {
         onError_(RenderError::From(std::make_exception_ptr(EFOpenError(path))));
         return;
     }
-    Drop(range, path);
+    Drop(range, path, raw);
 }
 
 void RenderSession::MoveScan(std::int32_t position)

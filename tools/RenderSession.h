@@ -43,10 +43,11 @@ public:
     RenderSession(ErrorSink onError, ChannelLoader& loader);
 
     // One drop of `path` onto range 0, 1 or 2, exactly as the window's drop target passes it on.
-    void Drop(std::int32_t range, const std::string& path);
+    // raw: a --raw format (ParseRawFormat) to read path with; "": a drop.
+    void Drop(std::int32_t range, const std::string& path, const std::string& raw = {});
     // A drop of a path typed by the user: one that is not an existing file (a folder,
     // nothing) fails with "Cannot open file <path>" and drops nothing.
-    void DropTyped(std::int32_t range, const std::string& path);
+    void DropTyped(std::int32_t range, const std::string& path, const std::string& raw = {});
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
     // How tall strips are painted from now on; before any drop, as the option does.

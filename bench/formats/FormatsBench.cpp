@@ -64,6 +64,14 @@ public:
             channels.push_back(ReadText(series_.File(n)));
         WriteSound(Path("rec.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels);
         WriteSound(Path("rec.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, channels);
+        std::string raw;
+        for (std::size_t i = 0; i < channels[0].size(); ++i)
+            for (const auto& channel : channels) {
+                const auto s = static_cast<std::uint16_t>(channel[i] ^ 0x8000);
+                raw += static_cast<char>(s & 0xFF);
+                raw += static_cast<char>(s >> 8);
+            }
+        Spill(Path("cap.bin"), raw);
         std::string csv = "a,b,c,d\n";
         for (std::size_t i = 0; i < channels[0].size(); ++i)
             for (std::size_t k = 0; k < channels.size(); ++k)
@@ -189,6 +197,25 @@ void BM_CatWav(benchmark::State& state)
     const std::string f = TheFiles().Path("rec.wav");
     Shell(state, "cat " + f + " > /dev/null", Size(f));
 }
+void BM_CatRaw(benchmark::State& state)
+{
+    const std::string f = TheFiles().Path("cap.bin");
+    Shell(state, "cat " + f + " > /dev/null", Size(f));
+}
+void BM_LoadRaw(benchmark::State& state)
+{
+    const std::string f = TheFiles().Path("cap.bin");
+    orvalis::ChannelLoader loader;
+    NullHost host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        orvalis::ReleaseKeptBigBlocks();
+        state.ResumeTiming();
+        orvalis::ChannelStore store;
+        loader.LoadRaw(store, host, 0, f, orvalis::RawFormat{orvalis::bench::kChannels});
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * Size(f)));
+}
 void BM_LoadWav(benchmark::State& state)
 {
     const std::string f = TheFiles().Path("rec.wav");
@@ -244,6 +271,8 @@ void BM_LoadZstd(benchmark::State& state)
 
 BENCHMARK(BM_CatWav)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeFlac)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFlac)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -277,6 +306,7 @@ public:
         ConsoleReporter::Finalize();
         static const char* const kPairs[][3] = {
             {"BM_LoadWav", "BM_CatWav", "at most 2"},
+            {"BM_LoadRaw", "BM_CatRaw", "at most 2"},
             {"BM_LoadFlac", "BM_DecodeFlac", "at most 1.3"},
             {"BM_LoadCsv", "BM_LoadText", "at most 1.5, per byte"},
             {"BM_LoadGzip", "BM_GzipDc", "at most 1.3"},

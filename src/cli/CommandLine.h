@@ -16,6 +16,7 @@ struct UserAction {
     std::int32_t range = 0;    // Drop: 0 "Range A", 1 "Range B", 2 "Mixed Range"
     std::string path;          // Drop: the dropped path, bytes as given
     std::int32_t position = 0; // Scan: the requested selector position, not yet clamped
+    std::string raw;           // Render Drop: the --raw before it (ParseRawFormat); "": none
 };
 
 // Render: --span FROM-TO, scans FROM to TO, both included.
@@ -75,7 +76,9 @@ public:
 // outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
 // --overview-scans other than FROM-TO with 0 <= FROM <= TO, a --span not FROM-TO with
 // FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
-// VALUE 0..65535). The last --strip-height (and --overview-width, --overview-height,
+// VALUE 0..65535), a --raw not CHANNELS[:le|be][:s16|u16][:skip=BYTES] (CHANNELS 1..4096)
+// or not followed by a PATH to drop. The last --strip-height (and --overview-width,
+// --overview-height,
 // --overview-scans) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);

@@ -1,13 +1,15 @@
 // libFuzzer target: on any bytes, the table reader must give what a plain reading of
 // the table rules gives (a character at a time, the whole text at once): the same
 // names, columns and first fault with its line and column, however the stream cuts
-// the text. Bytes that begin as a sound file go to the sound reader, which must end
-// in its columns or an error of ours. The first byte chooses the delimiter and how
+// the text. The same bytes as a raw file must give their whole frames and a fault for
+// the bytes after them; bytes that begin as a sound file go to the sound reader, which
+// must end in its columns or an error of ours. The first byte chooses the delimiter and how
 // much each read of the stream gives; the rest is the file.
 #include "ByteStream.h"
 #include "CsvTable.h"
 #include "Errors.h"
 #include "IntegerSyntax.h"
+#include "RawSamples.h"
 #include "SoundFile.h"
 
 #include <cstdint>
@@ -258,13 +260,29 @@ private:
     std::string path_;
 };
 
-void CheckSound(std::string_view bytes)
+void CheckFile(std::string_view bytes)
 {
     static const Folder folder;
     const std::string file = folder.Path() + "/s.wav";
     std::filesystem::remove(file);
     std::ofstream(file, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    try {
+        // Raw frames of 1 to 8 channels, after a skip of 0 to 3 bytes, from any bytes.
+        const auto channels = static_cast<std::int32_t>(bytes.size() % 8 + 1);
+        const RawFormat format{channels, bytes.size() % 2 == 0, bytes.size() % 3 == 0,
+                               bytes.size() % 4};
+        const FileColumns raw = ReadRawSamples(file, format, {});
+        const std::size_t data = bytes.size() > format.skip ? bytes.size() - format.skip : 0;
+        Check(raw.columns.size() == std::size_t(channels), "raw channels");
+        for (const auto& column : raw.columns)
+            Check(column.size() == data / (2 * std::size_t(channels)), "raw frames");
+        Check(bool(raw.fault) == (data % (2 * std::size_t(channels)) != 0), "raw fault");
+    } catch (const Exception&) {
+        Check(false, "raw reader raised");
+    }
+    if (!LooksLikeSoundFile(bytes))
+        return;
     try {
         const FileColumns got = ReadSoundFile(file, {});
         Check(got.names.size() == got.columns.size() && !got.columns.empty(), "sound channels");
@@ -286,7 +304,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     CheckTable(text, delimiter, piece);
     CheckTable(text, delimiter, text.size() + 1);
-    if (LooksLikeSoundFile(text))
-        CheckSound(text);
+    CheckFile(text);
     return 0;
 }

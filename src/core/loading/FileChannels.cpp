@@ -6,6 +6,7 @@
 #include "ChannelScans.h"
 #include "CsvTable.h"
 #include "Errors.h"
+#include "RawSamples.h"
 #include "SeriesNames.h"
 #include "SoundFile.h"
 
@@ -169,6 +170,32 @@ bool ChannelLoader::LoadWholeFile(ChannelStore& store, LoaderHost& host, std::in
             store.SampleRate[range] = 0;
         return false;
     }
+    LoadColumns(store, host, rangeIndex, fileName,
+                [&](const ReadPulse& pulse) { return ReadFileColumns(fileName, kind, pulse); });
+    return true;
+}
+
+void ChannelLoader::LoadRaw(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                            const std::string& fileName, const RawFormat& format)
+{
+    marks_.clear();
+    StopAll();
+    struct Unhost {
+        ChannelLoader& loader;
+        ~Unhost() { loader.host_ = nullptr; }
+    } unhost{*this};
+    host_ = &host;
+    cancelAsked_ = false;
+    LoadColumns(store, host, rangeIndex, fileName,
+                [&](const ReadPulse& pulse) { return ReadRawSamples(fileName, format, pulse); });
+}
+
+void ChannelLoader::LoadColumns(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                                const std::string& fileName,
+                                const std::function<FileColumns(const ReadPulse&)>& read)
+{
+    const bool validRange = rangeIndex >= 0 && rangeIndex < kRangeCount;
+    const auto range = static_cast<std::size_t>(rangeIndex);
     turnName_ = fileName;
     progress_ = LoadProgress();
     progress_.seriesBytes = turnBytes_ = FileSize(fileName);
@@ -176,8 +203,7 @@ bool ChannelLoader::LoadWholeFile(ChannelStore& store, LoaderHost& host, std::in
     try {
         if (!validRange)
             throw ERangeError();
-        FileColumns file =
-            ReadFileColumns(fileName, kind, [this](double share) { return Pulse(share / 2); });
+        FileColumns file = read([this](double share) { return Pulse(share / 2); });
         if (file.columns.empty() && file.fault)
             std::rethrow_exception(file.fault);
         std::vector<ColumnScans> scans = ScansOfAll(file.columns);
@@ -201,7 +227,6 @@ bool ChannelLoader::LoadWholeFile(ChannelStore& store, LoaderHost& host, std::in
         throw;
     }
     FinishDrop(store, host);
-    return true;
 }
 
 void ChannelLoader::FinishAfterFault(ChannelStore& store, LoaderHost& host) noexcept
