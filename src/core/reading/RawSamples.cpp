@@ -5,7 +5,9 @@
 #include "SeriesNames.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace orvalis {
@@ -71,15 +73,16 @@ FileColumns ReadRawSamples(const std::string& fileName, const RawFormat& format,
     for (std::size_t k = 0; k < channels; ++k)
         result.names.push_back(name + ":" + std::to_string(k));
     result.columns.resize(channels);
+    // Mapped now, touched a block at a time as it is written, while in cache.
     for (auto& column : result.columns)
-        column.resize(static_cast<std::size_t>(frames));
+        column.reserve(static_cast<std::size_t>(frames));
 
     // About 1 MiB of whole frames at a time, spread into the channels while in cache.
     const std::uint64_t blockFrames =
         std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / frameBytes);
     std::vector<unsigned char> block(static_cast<std::size_t>(blockFrames * frameBytes));
-    const unsigned hi = format.bigEndian ? 0 : 1;
     const std::uint16_t flip = format.isSigned ? 0x8000 : 0;
+    const bool swapBytes = format.bigEndian != (std::endian::native == std::endian::big);
     for (std::uint64_t done = 0; done < frames;) {
         if (pulse && pulse(double(done) / double(frames))) {
             ELoadCancelled cancelled;
@@ -98,11 +101,17 @@ FileColumns ReadRawSamples(const std::string& fileName, const RawFormat& format,
             got += more;
         }
         for (std::size_t k = 0; k < channels; ++k) {
-            std::uint16_t* out = result.columns[k].data() + done;
+            auto& column = result.columns[k];
+            column.resize(static_cast<std::size_t>(done + n));
+            std::uint16_t* out = column.data() + done;
             const unsigned char* in = block.data() + 2 * k;
-            for (std::uint64_t i = 0; i < n; ++i, in += frameBytes)
-                out[i] =
-                    static_cast<std::uint16_t>((std::uint16_t(in[hi] << 8) | in[1 - hi]) ^ flip);
+            for (std::uint64_t i = 0; i < n; ++i, in += frameBytes) {
+                std::uint16_t v;
+                std::memcpy(&v, in, 2);
+                if (swapBytes)
+                    v = static_cast<std::uint16_t>((v >> 8) | (v << 8));
+                out[i] = static_cast<std::uint16_t>(v ^ flip);
+            }
         }
         done += n;
     }
