@@ -38,6 +38,10 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
     for (const UserAction& action : actions) {
         if (action.kind == UserAction::Kind::Drop)
             session.DropTyped(action.range, AsDroppedPath(action.path), action.raw);
+        else if (action.kind == UserAction::Kind::Rate)
+            session.SetRate(action.range, action.rate);
+        else if (action.kind == UserAction::Kind::Calibrate)
+            session.Calibrate(action.range, action.channel, action.calibration);
         else
             session.MoveScan(action.position);
     }
@@ -161,7 +165,7 @@ int main(int argc, char** argv)
 
     Measured measured;
     if (options.find)
-        measured.found = FindAndMove(session, *options.find);
+        measured.found = FindAndMove(session, *options.find, report);
     if (options.stats)
         measured.statistics = SpanStatistics(session.Store(), SpanOf(options));
     if (options.exportCsvPath)

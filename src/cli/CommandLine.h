@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RangeUnits.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -11,12 +14,15 @@ namespace orvalis {
 
 // One user action on the window, performed in command-line order.
 struct UserAction {
-    enum class Kind { Drop, Scan };
+    enum class Kind { Drop, Scan, Rate, Calibrate };
     Kind kind = Kind::Drop;
-    std::int32_t range = 0;    // Drop: 0 "Range A", 1 "Range B", 2 "Mixed Range"
+    std::int32_t range = 0;    // Drop, Rate, Calibrate: 0 "Range A", 1 "Range B", 2 "Mixed Range"
     std::string path;          // Drop: the dropped path, bytes as given
     std::int32_t position = 0; // Scan: the requested selector position, not yet clamped
-    std::string raw;           // Render Drop: the --raw before it (ParseRawFormat); "": none
+    double rate = 0;           // Rate: Hz, valid (RateProblem)
+    std::optional<std::size_t> channel{}; // Calibrate: none for every channel the range holds
+    Calibration calibration{};            // Calibrate: valid (CalibrationProblem)
+    std::string raw{}; // Render Drop: the --raw before it (ParseRawFormat); "": none
 };
 
 // Render: --span FROM-TO, scans FROM to TO, both included.
@@ -31,7 +37,13 @@ struct FindOption {
     std::int32_t range = 0; // 'a' 0, 'b' 1, 'm' 2
     std::int32_t channel = 0;
     bool above = true;      // "above"; false: "below"
-    std::int32_t value = 0; // 0 to 65535
+    std::int32_t value = 0; // counts, 0 to 65535, when counts
+    // VALUE as a number and the unit written after it: the threshold in the unit of a
+    // calibrated channel. counts: VALUE is an integer 0..65535 without unit, as it must
+    // be for CHANNEL any and for a channel without calibration.
+    double threshold = 0;
+    std::string unit;
+    bool counts = true;
 };
 
 // The program whose command line is read; the options both take mean the same in both.
@@ -53,7 +65,9 @@ struct CommandLine {
     std::optional<SpanOption> span;           // Render: the last --span given
     bool stats = false;                       // Render
     std::optional<std::string> exportCsvPath; // Render: the last --export-csv given
-    bool csvIndex = false;                    // Render: the CSV's first column is "sample"
+    bool csvIndex = false;                    // Render: the CSV has a column "sample"
+    bool csvTime = false;                     // Render: the CSV's first column "time_s"
+    bool csvUnits = false;                    // Render: calibrated channels in their unit
     std::optional<FindOption> find;           // Render: the last --find given
     bool help = false;
     bool version = false;
@@ -76,9 +90,12 @@ public:
 // outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
 // --overview-scans other than FROM-TO with 0 <= FROM <= TO, a --span not FROM-TO with
 // FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
-// VALUE 0..65535), a --raw not CHANNELS[:le|be][:s16|u16][:skip=BYTES] (CHANNELS 1..4096)
-// or not followed by a PATH to drop. The last --strip-height (and --overview-width,
-// --overview-height,
+// VALUE 0..65535, or a decimal number with an optional unit after it when CHANNEL names
+// one channel), a --rate not RANGE:HZ (RateProblem), a --calibrate not
+// CHANNEL:GAIN:OFFSET[:UNIT] (CHANNEL a<n>, b<n>, m<n>, a, b or m; CalibrationProblem);
+// a --raw not CHANNELS[:le|be][:s16|u16][:skip=BYTES] (CHANNELS 1..4096) or
+// not followed by a PATH to drop; the message names the option. The last --strip-height (and
+// --overview-width, --overview-height,
 // --overview-scans) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);

@@ -105,7 +105,7 @@ TEST_P(SoundFormats, LoadAsTheSameValuesWrittenAsText)
     test::ExpectSameRange(got, expected, 1);
     test::ExpectSameKeptBesideRecords(got, expected, 1);
     EXPECT_EQ(soundHost.Calls, textHost.Calls);
-    EXPECT_EQ(got.SampleRate[1], 44100);
+    EXPECT_EQ(got.Units[1].fileRate, 44100);
     for (const TGraphData& channel : got.GraphData[1])
         EXPECT_EQ(channel.SamplesRead, channel.Samples.size());
 }
@@ -135,7 +135,7 @@ TEST(SoundFile, RecognisedByContentUnderAnyName)
     LoadChannelSet(store, host, 0, {path});
     EXPECT_EQ(FileNames(store.GraphData[0]),
               (std::vector<std::string>{"cap7.txt:0", "cap7.txt:1", "cap7.txt:2"}));
-    EXPECT_EQ(store.SampleRate[0], 8000);
+    EXPECT_EQ(store.Units[0].fileRate, 8000);
 }
 
 // A text series with a channel 0 replaces the range, and with it the rate; one without
@@ -149,9 +149,9 @@ TEST(SoundFile, TextSeriesOverASoundRangeForgetsItsRate)
     RecordingHost host;
     LoadChannelSet(store, host, 2, {sound});
     LoadChannelSet(store, host, 2, {dir.WriteSamples("run1.txt", {5})});
-    EXPECT_EQ(store.SampleRate[2], 48000);
+    EXPECT_EQ(store.Units[2].fileRate, 48000);
     LoadChannelSet(store, host, 2, {dir.WriteSamples("run0.txt", {5})});
-    EXPECT_EQ(store.SampleRate[2], 0);
+    EXPECT_FALSE(store.Units[2].fileRate.has_value());
     EXPECT_EQ(FileNames(store.GraphData[2]), (std::vector<std::string>{"run0.txt", "run1.txt"}));
 }
 
@@ -208,7 +208,7 @@ TEST_P(BadSoundFiles, ReportAndKeep)
     EXPECT_EQ(file, path);
     if (c.channelsLoaded == 0) {
         EXPECT_EQ(FileNames(store.GraphData[0]), std::vector<std::string>{"old0.txt"});
-        EXPECT_EQ(store.SampleRate[0], 0);
+        EXPECT_FALSE(store.Units[0].fileRate.has_value());
         return;
     }
     ASSERT_EQ(store.GraphData[0].size(), c.channelsLoaded);

@@ -6,6 +6,7 @@
 #include "ChannelScans.h"
 #include "CsvTable.h"
 #include "Errors.h"
+#include "RangeUnits.h"
 #include "RawSamples.h"
 #include "SeriesNames.h"
 #include "SoundFile.h"
@@ -162,14 +163,8 @@ bool ChannelLoader::LoadWholeFile(ChannelStore& store, LoaderHost& host, std::in
                                   const std::string& fileName)
 {
     const FileKind kind = FileKindOf(fileName);
-    const bool validRange = rangeIndex >= 0 && rangeIndex < kRangeCount;
-    const auto range = static_cast<std::size_t>(rangeIndex);
-    if (kind == FileKind::Series) {
-        // A series with a channel 0 replaces the range, and its files give no rate.
-        if (validRange && FileExists(ChannelFileName(SplitSeriesName(fileName), 0)))
-            store.SampleRate[range] = 0;
+    if (kind == FileKind::Series)
         return false;
-    }
     LoadColumns(store, host, rangeIndex, fileName,
                 [&](const ReadPulse& pulse) { return ReadFileColumns(fileName, kind, pulse); });
     return true;
@@ -210,8 +205,12 @@ void ChannelLoader::LoadColumns(ChannelStore& store, LoaderHost& host, std::int3
         for (std::size_t k = 0; k < file.columns.size(); ++k) {
             if (file.columns[k].empty() && file.fault)
                 break; // the fault names its place
-            if (k == 0)
-                store.SampleRate[range] = file.sampleRate;
+            if (k == 0) {
+                // The file is the whole series: its rate, if it gives one, goes with it.
+                StartRangeSeries(store, rangeIndex, fileName);
+                store.Units[range].fileRate =
+                    file.sampleRate > 0 ? std::optional<double>(file.sampleRate) : std::nullopt;
+            }
             PutColumn(store, host, range, static_cast<std::int32_t>(k), fileName, file.names[k],
                       std::move(file.columns[k]), std::move(scans[k]));
         }

@@ -15,6 +15,25 @@
 
 namespace orvalis {
 
+// What ChannelReader's swap exchanges with its converter, swapped whole: what was read of
+// the file.
+struct ChannelReaderState {
+    std::size_t linesLeft_ = 0;
+    std::uint64_t textBytes_ = 0;
+
+    // The second pass in segments of text that begin and end at line starts: this
+    // reader converts the first and every other one after it, its helpers the others,
+    // which it hands out in turn.
+    std::size_t segmentBytes_ = 0;
+    bool segmented_ = false;
+    bool segmentsStarted_ = false;
+    std::uint64_t passEnd_ = 0;  // the text's end
+    std::uint64_t cut_ = 0;      // the last boundary asked for, before its line start
+    std::uint64_t assigned_ = 0; // where the last segment given out ends
+    int serving_ = -1;           // the helper whose samples are handed out now
+    int nextHelper_ = 0;
+};
+
 // Reads one channel file at a time through buffers of its own that are reused for
 // every file, never holding a whole file. Open counts the lines, converting the first
 // of them (up to a bound) as it goes, so that most files are read once and their
@@ -23,7 +42,7 @@ namespace orvalis {
 // kept. The file is read as it was at open: never past its size then, nor past a NUL.
 // The reading is a SnapshotFile's, the counting and converting a LineConverter's, and
 // the segments of the second pass not converted here SegmentHelpers'.
-class ChannelReader {
+class ChannelReader : private ChannelReaderState {
 public:
     static constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
     // 8 MB of samples: files of up to about 28 MB of text are read once.
@@ -107,22 +126,8 @@ private:
     void StartHelper(SegmentHelper& helper, std::uint64_t begin, std::uint64_t end);
     void StopHelpers() noexcept;
 
-    LineConverter converter_;
-    std::size_t linesLeft_ = 0;
-    std::uint64_t textBytes_ = 0;
-
-    // The second pass in segments of text that begin and end at line starts: this
-    // reader converts the first and every other one after it, its helpers the others,
-    // which it hands out in turn.
-    std::size_t segmentBytes_;
-    bool segmented_ = false;
-    bool segmentsStarted_ = false;
-    std::uint64_t passEnd_ = 0;  // the text's end
-    std::uint64_t cut_ = 0;      // the last boundary asked for, before its line start
-    std::uint64_t assigned_ = 0; // where the last segment given out ends
-    std::array<SegmentHelper, 2> helpers_;
-    int serving_ = -1; // the helper whose samples are handed out now
-    int nextHelper_ = 0;
+    LineConverter converter_;              // its own swap
+    std::array<SegmentHelper, 2> helpers_; // stay with their reader, idle between files
 };
 
 } // namespace orvalis
