@@ -38,7 +38,7 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
 {
     for (const UserAction& action : actions) {
         if (action.kind == UserAction::Kind::Drop)
-            session.DropTyped(action.range, AsDroppedPath(action.path));
+            session.DropTyped(action.range, AsDroppedPath(action.path), action.raw);
         else if (action.kind == UserAction::Kind::Rate)
             session.SetRate(action.range, action.rate);
         else if (action.kind == UserAction::Kind::Calibrate)

@@ -77,9 +77,12 @@ QJsonObject ErrorPlaceToJson(const RenderError& error)
         return {{"message", message}, {"file", QJsonValue::Null}, {"line", QJsonValue::Null}};
     const QJsonValue line =
         error.line > 0 ? QJsonValue(static_cast<qint64>(error.line)) : QJsonValue(QJsonValue::Null);
-    return {{"message", message},
-            {"file", QFile::decodeName(QByteArray::fromStdString(error.file))},
-            {"line", line}};
+    QJsonObject place{{"message", message},
+                      {"file", QFile::decodeName(QByteArray::fromStdString(error.file))},
+                      {"line", line}};
+    if (error.column > 0)
+        place.insert("column", static_cast<qint64>(error.column));
+    return place;
 }
 
 } // namespace

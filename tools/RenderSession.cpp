@@ -14,12 +14,13 @@ namespace orvalis {
 
 RenderError RenderError::From(std::exception_ptr error)
 {
-    RenderError placed{ErrorText(error), {}, 0};
+    RenderError placed{ErrorText(error), {}, 0, 0};
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
         placed.file = e.FileName();
         placed.line = placed.file.empty() ? 0 : e.LineNumber();
+        placed.column = placed.line > 0 ? e.ColumnNumber() : 0;
     } catch (...) {
     }
     return placed;
@@ -31,6 +32,8 @@ std::string RenderError::Placed() const
         return message;
     if (line <= 0)
         return file + ": " + message;
+    if (column > 0)
+        return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
     return file + ":" + std::to_string(line) + ": " + message;
 }
 
@@ -53,7 +56,7 @@ void RenderSession::Guarded(Action&& action)
     }
 }
 
-void RenderSession::Drop(std::int32_t range, const std::string& path)
+void RenderSession::Drop(std::int32_t range, const std::string& path, const std::string& raw)
 {
     loadStarted_ = std::chrono::steady_clock::now();
     progressShown_ = false;
@@ -67,7 +70,10 @@ void RenderSession::Drop(std::int32_t range, const std::string& path)
                     std::fputc('\n', stderr);
             }
         } endLine{progressShown_};
-        Load(loader_, range, {path}, 0);
+        if (raw.empty())
+            Load(loader_, range, {path}, 0);
+        else
+            LoadRaw(loader_, range, path, ParseRawFormat(raw).value());
     });
 }
 
@@ -95,9 +101,18 @@ void RenderSession::NoChannelZero(const std::string& channel0)
     std::fprintf(stderr, "orvalis-render: %s\n", MissingSeriesNote(channel0).c_str());
 }
 
-void RenderSession::DropTyped(std::int32_t range, const std::string& path)
+void RenderSession::DropTyped(std::int32_t range, const std::string& path, const std::string& raw)
 {
-    Guarded([&] { ViewSession::DropTyped(range, path); });
+    Guarded([&] {
+        if (raw.empty()) {
+            ViewSession::DropTyped(range, path);
+            return;
+        }
+        // A drop carries only files that exist; a typed path may name nothing or a folder.
+        if (!FileExists(path))
+            throw EFOpenError(path);
+        Drop(range, path, raw);
+    });
 }
 
 void RenderSession::SetRate(std::int32_t range, double hz)

@@ -26,9 +26,11 @@ struct RenderError {
     std::string message;
     std::string file;
     std::int64_t line = 0;
+    std::int64_t column = 0; // in a table
 
     static RenderError From(std::exception_ptr error);
-    // "FILE:LINE: MESSAGE", "FILE: MESSAGE" or "MESSAGE", after what the error carries.
+    // "FILE:LINE:COLUMN: MESSAGE", "FILE:LINE: MESSAGE", "FILE: MESSAGE" or "MESSAGE", after what
+    // the error carries.
     std::string Placed() const;
 };
 
@@ -48,9 +50,11 @@ public:
     RenderSession(ErrorSink onError, ChannelLoader& loader);
 
     // One drop of `path` onto range 0, 1 or 2, exactly as the window's drop target passes it on.
-    void Drop(std::int32_t range, const std::string& path);
-    // A drop of a path typed by the user (see ViewSession::DropTyped).
-    void DropTyped(std::int32_t range, const std::string& path);
+    // raw: a --raw format (ParseRawFormat) to read path with; "": a drop.
+    void Drop(std::int32_t range, const std::string& path, const std::string& raw = {});
+    // A drop of a path typed by the user (see ViewSession::DropTyped), read as raw
+    // samples when raw is given.
+    void DropTyped(std::int32_t range, const std::string& path, const std::string& raw = {});
     // The rate and calibrations of what range holds now (see ViewSession::SetRate and
     // ViewSession::Calibrate); an error goes to the sink.
     void SetRate(std::int32_t range, double hz);

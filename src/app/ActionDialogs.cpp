@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QStringList>
 
 #include <string>
 
@@ -13,9 +14,20 @@ namespace orvalis {
 
 namespace {
 
+// What opens, by kind; a text series may have any name, so all files come first.
+QString OpenFilters()
+{
+    return QStringList{QStringLiteral("All files (*)"),
+                       QStringLiteral("Text series (*.txt *.txt.gz *.txt.zst)"),
+                       QStringLiteral("Sound files (*.wav *.rf64 *.w64 *.aif *.aiff *.flac *.caf)"),
+                       QStringLiteral("Tables (*.csv *.tsv *.csv.gz *.csv.zst *.tsv.gz *.tsv.zst)"),
+                       QStringLiteral("Compressed text (*.gz *.zst)")}
+        .join(QStringLiteral(";;"));
+}
+
 QString DefaultOpenFile(QWidget* parent, const QString& caption, const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder);
+    return QFileDialog::getOpenFileName(parent, caption, folder, OpenFilters());
 }
 
 QString DefaultSaveFile(QWidget* parent, const QString& caption, const QString& folder)

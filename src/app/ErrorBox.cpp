@@ -69,6 +69,8 @@ QString ErrorDetail(std::exception_ptr error)
                          QFile::decodeName(QByteArray::fromStdString(e.FileName()));
         if (e.LineNumber() > 0)
             lines << QStringLiteral("Line: ") + QString::number(e.LineNumber());
+        if (e.LineNumber() > 0 && e.ColumnNumber() > 0)
+            lines << QStringLiteral("Column: ") + QString::number(e.ColumnNumber());
         return lines.join(QLatin1Char('\n'));
     } catch (...) {
         return {};

@@ -3,6 +3,7 @@
 #include "DropPanels.h"
 #include "ErrorBox.h"
 #include "Errors.h"
+#include "FileChannels.h"
 #include "MainUnit.h"
 #include "ScanTrackBar.h"
 #include "SeriesNames.h"
@@ -97,6 +98,13 @@ std::vector<RangeFollower::FileState> RangeFollower::SeriesFiles(int range) cons
     const QString dropped = LastDroppedPath(window_, range);
     if (dropped.isEmpty())
         return files;
+    // A sound file or a table holds every channel itself: it is the whole series.
+    if (FileKindOf(QFile::encodeName(dropped).toStdString()) != FileKind::Series) {
+        const QFileInfo info(dropped);
+        files.push_back({info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch(),
+                         info.metadataChangeTime().toMSecsSinceEpoch()});
+        return files;
+    }
     // The channels the loader reads: 0, 1, 2, ... up to the first that is not a file.
     const SeriesName series = SeriesOf(dropped);
     for (std::int32_t n = 0;; ++n) {
@@ -322,8 +330,11 @@ void RangeFollower::Reload(int range)
     try {
         // Without channel 0 a load leaves the old strips as they were, as if nothing had
         // happened: the user is told instead.
-        const QString first = ChannelFilePath(SeriesOf(target->DropFiles().first()), 0);
-        if (!FileExists(QFile::encodeName(first).toStdString()))
+        const QString dropped = target->DropFiles().first();
+        const QString first = ChannelFilePath(SeriesOf(dropped), 0);
+        const bool wholeFile =
+            FileKindOf(QFile::encodeName(dropped).toStdString()) != FileKind::Series;
+        if (!wholeFile && !FileExists(QFile::encodeName(first).toStdString()))
             throw EFOpenError(QFile::encodeName(first).toStdString());
         window_.LoadChannelSet(target, target->DropFiles());
         followed.lastError.reset();

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "RawSamples.h"
 #include "ScanSpan.h"
 
 #include <algorithm>
@@ -288,11 +289,12 @@ bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
     return arg == "--scan" || arg == "--strip-height" || arg == "--rate" || arg == "--calibrate" ||
-           (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
-                       arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
-                       arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
-                       arg == "--spectrum-csv" || arg == "--spectrum-segment" ||
-                       arg == "--spectrum-width" || arg == "--spectrum-height")) ||
+           (render &&
+            (arg == "--raw" || arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
+             arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
+             arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
+             arg == "--spectrum-csv" || arg == "--spectrum-segment" || arg == "--spectrum-width" ||
+             arg == "--spectrum-height")) ||
            DropTarget(arg).has_value();
 }
 
@@ -309,6 +311,14 @@ void AddPlainPath(CommandLine& line, std::int32_t& plainPaths, std::string_view 
     line.actions.push_back({UserAction::Kind::Drop, plainPaths++, std::string(path), 0});
 }
 
+// A --raw holds for the drop that follows it.
+void TakeRaw(CommandLine& line, std::string& raw)
+{
+    if (!raw.empty() && !line.actions.empty() &&
+        line.actions.back().kind == UserAction::Kind::Drop && line.actions.back().raw.empty())
+        line.actions.back().raw = std::exchange(raw, std::string());
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
@@ -317,10 +327,14 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
     CommandLine line;
     std::int32_t plainPaths = 0;
     bool optionsEnded = false;
+    std::string raw; // a --raw waiting for its PATH
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || (viewer && (arg.empty() || arg.front() != '-'))) {
+            const std::size_t before = line.actions.size();
             AddPlainPath(line, plainPaths, arg);
+            if (line.actions.size() > before)
+                TakeRaw(line, raw);
             continue;
         }
         if (arg == "--help" || arg == "-h") {
@@ -406,9 +420,19 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.actions.push_back(ParseCalibrate(value));
         else if (arg == "--scan")
             line.actions.push_back({UserAction::Kind::Scan, 0, {}, ParseScan(value)});
-        else
+        else if (arg == "--raw") {
+            if (!ParseRawFormat(value))
+                throw UsageError("--raw needs CHANNELS[:le|be][:s16|u16][:skip=BYTES], CHANNELS "
+                                 "1 to 4096, not '" +
+                                 value + "'");
+            raw = value;
+        } else {
             line.actions.push_back({UserAction::Kind::Drop, *DropTarget(arg), value, 0});
+            TakeRaw(line, raw);
+        }
     }
+    if (!raw.empty())
+        throw UsageError("--raw needs a PATH after it");
     return line;
 }
 
@@ -452,6 +476,10 @@ const char* Usage(Program program)
            "  --range-a PATH  drop PATH onto \"Range A\" (may repeat)\n"
            "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
            "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
+           "  --raw CHANNELS[:le|be][:s16|u16][:skip=BYTES]\n"
+           "                  read the PATH that follows as raw 16-bit samples, frames of\n"
+           "                  CHANNELS (1 to 4096; little-endian, signed, no skip unless\n"
+           "                  given)\n"
            "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
            "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
            "                  seconds (a finite number of Hz above 0)\n"

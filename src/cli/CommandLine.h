@@ -22,6 +22,7 @@ struct UserAction {
     double rate = 0;           // Rate: Hz, valid (RateProblem)
     std::optional<std::size_t> channel{}; // Calibrate: none for every channel the range holds
     Calibration calibration{};            // Calibrate: valid (CalibrationProblem)
+    std::string raw{}; // Render Drop: the --raw before it (ParseRawFormat); "": none
 };
 
 // Render: --span FROM-TO, scans FROM to TO, both included.
@@ -104,8 +105,9 @@ public:
 // one channel), a --rate not RANGE:HZ (RateProblem), a --calibrate not
 // CHANNEL:GAIN:OFFSET[:UNIT] (CHANNEL a<n>, b<n>, m<n>, a, b or m; CalibrationProblem), a
 // --spectrum-segment that is not a power of two from 64 to 65536, a --spectrum-width or
-// --spectrum-height outside its range; the message names the option. The last
-// --strip-height (and --overview-width, --overview-height,
+// --spectrum-height outside its range, a --raw not CHANNELS[:le|be][:s16|u16][:skip=BYTES]
+// (CHANNELS 1..4096) or not followed by a PATH to drop; the message names the option. The
+// last --strip-height (and --overview-width, --overview-height,
 // --overview-scans) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);

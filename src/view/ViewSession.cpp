@@ -37,6 +37,21 @@ void ViewSession::Load(ChannelLoader& loader, int range, const std::vector<std::
     AfterStoreChange();
 }
 
+void ViewSession::LoadRaw(ChannelLoader& loader, int range, const std::string& path,
+                          const RawFormat& format)
+{
+    BeforeStoreChange();
+    if (range >= 0 && range < kRangeCount)
+        readMarks_[std::size_t(range)].clear();
+    try {
+        loader.LoadRaw(store_, *this, range, path, format);
+    } catch (...) {
+        AfterStoreChange();
+        throw;
+    }
+    AfterStoreChange();
+}
+
 void ViewSession::ApplyAppends(int range, std::vector<ChannelAppend>& appends)
 {
     BeforeStoreChange();

@@ -40,6 +40,10 @@ public:
     // Errors are thrown with their messages; the marks are then forgotten.
     void Load(ChannelLoader& loader, int range, const std::vector<std::string>& paths,
               std::int32_t firstChannel);
+    // A raw file into range through loader (ChannelLoader::LoadRaw), as Load loads a
+    // drop; a raw file leaves no read marks.
+    void LoadRaw(ChannelLoader& loader, int range, const std::string& path,
+                 const RawFormat& format);
     // Applies appends read for range's files since its ReadMarks; the store then holds
     // what a load of the files as they are now would hold. Errors are thrown; the
     // range's marks are then forgotten, so that only a load follows them.

@@ -136,6 +136,43 @@ TEST_F(RangeFollowerTest, EveryKindOfChangeReloadsTheRangeAndKeepsTheScan)
         QTest::qWaitFor([&] { return window.tbScanToGraph()->Position() == 2; }, kPatienceMs));
 }
 
+// "1\n" and "2\n", as gzip writes them.
+const QByteArray kGzipOne("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\xe4\x02\x00\x53\xfc\x51\x67"
+                          "\x02\x00\x00\x00",
+                          22);
+const QByteArray kGzipTwo("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x33\xe2\x02\x00\x90\xaf\x7c\x4c"
+                          "\x02\x00\x00\x00",
+                          22);
+
+// A table, which holds every channel itself, and a compressed series are loaded again
+// whole when they change.
+TEST_F(RangeFollowerTest, TablesAndCompressedFilesLoadAgainWhole)
+{
+    struct FollowedCase {
+        const char* name;
+        QString dropped;
+        std::function<void()> change;
+    };
+    const FollowedCase cases[] = {
+        {"table", folder.Write("t.csv", "a,b\n1,2\n3,4\n"),
+         [&] { folder.Write("t.csv", "a,b,c\n5,6,7\n"); }},
+        {"compressed series", folder.Write("z0.txt.gz", kGzipOne),
+         [&] { folder.Write("z1.txt.gz", kGzipTwo); }},
+    };
+    QSignalSpy reloads(&actions.Follower(), &RangeFollower::Reloaded);
+    for (const auto& c : cases) {
+        test::DropPaths(*window.RangePanels()[0], {c.dropped});
+        first = c.dropped;
+        ASSERT_TRUE(FollowsTheFiles()) << c.name;
+        reloads.clear();
+        QTest::qWait(50); // a later modification time than the drop's
+        c.change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reloads.count() >= 1; }, kPatienceMs)) << c.name;
+        EXPECT_TRUE(FollowsTheFiles()) << c.name;
+    }
+    EXPECT_EQ(RangeA().size(), 2u);
+}
+
 TEST_F(RangeFollowerTest, AnErrorIsShownOnceUntilTheFilesAreGoodAgain)
 {
     QSignalSpy reloads(&actions.Follower(), &RangeFollower::Reloaded);

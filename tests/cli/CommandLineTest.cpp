@@ -122,6 +122,19 @@ struct ErrorCase {
     const char* message;
 };
 
+// A --raw holds for the one drop that follows it, wherever other options stand between.
+TEST(CommandLineTest, RawHoldsForTheNextDrop)
+{
+    const CommandLine line =
+        Parse(Program::Render, {"--range-a", "a.txt", "--raw", "4:be", "--scan", "3", "--mixed",
+                                "cap.bin", "--range-b", "b.txt"});
+    ASSERT_EQ(line.actions.size(), 4u);
+    EXPECT_EQ(line.actions[0].raw, "");
+    EXPECT_EQ(line.actions[2].path, "cap.bin");
+    EXPECT_EQ(line.actions[2].raw, "4:be");
+    EXPECT_EQ(line.actions[3].raw, "");
+}
+
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
 {
     static const ErrorCase cases[] = {
@@ -156,6 +169,14 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
          Program::Viewer,
          {"--spectrum-segment", "64"},
          "unknown argument '--spectrum-segment'"},
+        {"raw format not read",
+         Program::Render,
+         {"--raw", "0", "--range-a", "cap.bin"},
+         "--raw needs CHANNELS[:le|be][:s16|u16][:skip=BYTES], CHANNELS 1 to 4096, not '0'"},
+        {"raw without a path after it",
+         Program::Render,
+         {"--range-a", "cap.bin", "--raw", "4"},
+         "--raw needs a PATH after it"},
     };
     for (const auto& c : cases) {
         try {

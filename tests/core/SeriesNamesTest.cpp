@@ -34,6 +34,12 @@ constexpr SplitCase kSplitCases[] = {
     {"DigitsInFolderKept", "/data/2024/7", "/data/2024/", ""},
     {"BareDigits", "42", "", ""},
     {"Empty", "", "", ""},
+    // A compressed file's extension takes in the one before it.
+    {"GzipTakesTheInnerExtension", "/data/run12.txt.gz", "/data/run", ".txt.gz"},
+    {"ZstdInAnyCase", "/data/run3.CSV.ZST", "/data/run", ".CSV.ZST"},
+    {"GzipAlone", "/data/run4.gz", "/data/run", ".gz"},
+    {"GzipInnerDotInFolderOnly", "/data/v1.2/run5.gz", "/data/v1.2/run", ".gz"},
+    {"OtherOuterExtensions", "/data/run6.txt.bak", "/data/run6.txt", ".bak"},
 };
 
 TEST(SplitSeriesName, FollowsTheNamingRule)

@@ -3,10 +3,12 @@
 // The first byte chooses how many samples each read asks for and the reader's chunk
 // size, first pass and segments; the rest is the text.
 #include "ChannelLoader.h"
+#include "CompressedText.h"
 #include "Errors.h"
 #include "PlainLines.h"
 #include "ReferenceLines.h"
 #include "SampleText.h"
+#include "SoundFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -214,6 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     UsePlainLinesForm(FastestPlainLinesForm());
 
+    // A compressed stream or a sound file, known by its first bytes, is another format
+    // (TableFuzz.cpp reads those): the text rules hold for every other file.
+    CompressedText::Kind kind;
+    if (CompressedText::KindOf(text, kind) || LooksLikeSoundFile(text))
+        return 0;
     static const Folder folder;
     const std::string file = folder.Path() + "/f0.txt";
     // A new file each time: truncating one that was just written makes ext4 flush it.

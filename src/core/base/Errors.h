@@ -18,18 +18,22 @@ public:
     using std::runtime_error::runtime_error;
 
     // Where in the input the error arose, for the user beside the fixed message:
-    // the file's full name (empty: not in a file) and its 1-based line (0: none).
+    // the file's full name (empty: not in a file) and its 1-based line (0: none);
+    // in a table also the 1-based column (0: none).
     const std::string& FileName() const noexcept { return fileName_; }
     std::int64_t LineNumber() const noexcept { return lineNumber_; }
+    std::int64_t ColumnNumber() const noexcept { return columnNumber_; }
     void SetLocation(std::string fileName, std::int64_t lineNumber)
     {
         fileName_ = std::move(fileName);
         lineNumber_ = lineNumber;
     }
+    void SetColumn(std::int64_t columnNumber) noexcept { columnNumber_ = columnNumber; }
 
 private:
     std::string fileName_;
     std::int64_t lineNumber_ = 0;
+    std::int64_t columnNumber_ = 0;
 };
 
 // A line that is not an integer by the sample syntax.
@@ -95,6 +99,14 @@ public:
 class ELoadCancelled : public Exception {
 public:
     ELoadCancelled() : Exception("Loading cancelled") {}
+};
+
+// A file of a known kind that cannot be read as one: a sound file whose samples are
+// not 8- or 16-bit PCM, a table whose rows do not fit its first one, a corrupt stream.
+// The message names the file.
+class EFormatError : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // A NaN or infinite value where a number is needed.

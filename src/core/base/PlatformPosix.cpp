@@ -1,5 +1,6 @@
 // The POSIX side of the core: files, and memory mapped for the store's big blocks.
 #include "ChannelFile.h"
+#include "CompressedText.h"
 #include "PlatformMemory.h"
 #include "SeriesNames.h"
 
@@ -56,7 +57,7 @@ ChannelFile::~ChannelFile()
     ::close(fd_);
 }
 
-std::size_t ChannelFile::ReadAt(std::uint64_t offset, char* into, std::size_t bytes)
+std::size_t ChannelFile::ReadRaw(std::uint64_t offset, char* into, std::size_t bytes)
 {
     for (;;) {
         const ssize_t got = ::pread(fd_, into, bytes, static_cast<off_t>(offset));

@@ -358,6 +358,8 @@ void ChannelLoader::LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t
     host_ = &host;
     cancelAsked_ = false;
     loadedBytes_ = 0;
+    if (firstChannel == 0 && LoadWholeFile(store, host, rangeIndex, dropFiles[0]))
+        return;
     reader_.SetPulse([this] { return PulseOpening(reader_); });
     const auto resize = [this](BigVector<std::uint16_t>& samples, std::size_t count) {
         ResizeSamples(samples, count);

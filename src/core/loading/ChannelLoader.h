@@ -2,12 +2,15 @@
 
 #include "ChannelReader.h"
 #include "ChannelStore.h"
+#include "FileColumns.h"
 #include "FollowAppend.h"
+#include "RawSamples.h"
 #include "SeriesNames.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <string>
 #include <string_view>
@@ -104,6 +107,11 @@ public:
     void LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
                   const std::vector<std::string>& dropFiles, std::int32_t firstChannel);
 
+    // A raw file of 16-bit samples into the range, as Load does a file that holds every
+    // channel itself (ReadRawSamples).
+    void LoadRaw(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                 const std::string& fileName, const RawFormat& format);
+
     // Where the last Load or LoadFrom that ended without error left each file it read,
     // in channel order from its first channel; empty after one that failed.
     const SeriesReadMarks& Marks() const noexcept { return marks_; }
@@ -121,6 +129,15 @@ private:
     };
     static constexpr std::int32_t kAhead = 2;
 
+    // A dropped file that holds every channel itself (FileChannels.h) into the range,
+    // as a series would be, FinishDrop included: false, with nothing done, for a
+    // channel of a series.
+    bool LoadWholeFile(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                       const std::string& fileName);
+    void LoadColumns(ChannelStore& store, LoaderHost& host, std::int32_t rangeIndex,
+                     const std::string& fileName,
+                     const std::function<FileColumns(const ReadPulse&)>& read);
+    static void FinishAfterFault(ChannelStore& store, LoaderHost& host) noexcept;
     void KeepAhead(const SeriesName& series, std::int64_t from);
     bool TakeAhead(const std::string& fileName, std::size_t& count, ConvertedChannel& converted);
     // The host's pulse, with fileShare (0..1) of the file in its turn done; once it has

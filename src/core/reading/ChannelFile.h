@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace orvalis {
+
+class CompressedText;
 
 // Which file a name led to when it was opened, and when that file was last written:
 // a file replaced or renamed over is another file under the same name.
@@ -34,7 +37,16 @@ public:
     // Throws EFOpenError when the file cannot be read.
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t bytes);
 
+    // From now on a gzip or zstd file (known by its first bytes) reads as the text it
+    // holds, decompressed in order (CompressedText.h), and its Size() is the most text
+    // the store may take. Throws as ReadAt does.
+    void DecompressText();
+    bool Compressed() const noexcept { return text_ != nullptr; }
+    // The file's own bytes, compressed or not.
+    std::size_t ReadRaw(std::uint64_t offset, char* into, std::size_t bytes);
+
 private:
+    std::unique_ptr<CompressedText> text_;
     std::string fileName_;
     int fd_ = -1;
     std::uint64_t size_ = 0;

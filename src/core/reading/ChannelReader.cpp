@@ -61,6 +61,9 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     file.ClearCancel();
     converter_.Reset();
     file.Open(fileName);
+    // Compressed text is read once, in order: no second pass, no segments.
+    const bool inOrder = file.Source().Compressed();
+    converter_.ConvertWhole(inOrder);
     const std::uint64_t size = file.Size();
     std::size_t lines = 0;
     if (size == 0 || size <= file.Chunk()) {
@@ -68,7 +71,7 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     } else {
         lines = converter_.ConvertFirst();
         passEnd_ = file.TextEnd();
-        segmented_ = segmentBytes_ > 0 && !converter_.Ended();
+        segmented_ = segmentBytes_ > 0 && !converter_.Ended() && !inOrder;
     }
     linesLeft_ = lines;
     textBytes_ = size == 0 || size <= file.Chunk() ? file.TextEnd() : passEnd_;

@@ -70,7 +70,8 @@ std::size_t LineConverter::ReadWhole(bool unsized)
 std::size_t LineConverter::ConvertFirst()
 {
     const std::uint64_t size = file_.Size();
-    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(firstLimit_, size / 2 + 1));
+    const auto room = static_cast<std::size_t>(
+        std::min<std::uint64_t>(whole_ ? size : firstLimit_, size / 2 + 1));
     StartAt(0, size);
     file_.SetFirstPass(true);
     struct FirstPass {

@@ -18,6 +18,7 @@ struct LineConverterState {
     // The lines the first pass converted, handed out before the second pass goes on
     // after them.
     std::size_t firstLimit_ = 0;
+    bool whole_ = false; // the first pass converts every line (ConvertWhole)
     BigVector<std::uint16_t> first_;
     std::size_t firstCount_ = 0;
     std::size_t firstGiven_ = 0;
@@ -67,6 +68,8 @@ public:
     // The first pass over a larger file; returns its lines. The second pass goes on
     // where it stopped, up to TextEnd().
     std::size_t ConvertFirst();
+    // The first pass converts every line, however many (a text read only in order).
+    void ConvertWhole(bool on) noexcept { whole_ = on; }
 
     // Converts up to room lines of the next text into the lines handed out first.
     std::size_t ConvertIntoFirst(std::size_t room);

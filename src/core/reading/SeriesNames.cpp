@@ -17,12 +17,30 @@ std::size_t NameStart(std::string_view path) noexcept
     return sep == std::string_view::npos ? 0 : sep + 1;
 }
 
+// A compressed file's extension takes in the one before it: run0.txt.gz is channel 0.
+bool IsCompressionExtension(std::string_view extension) noexcept
+{
+    if (extension.size() != 3 && extension.size() != 4)
+        return false;
+    std::string lower(extension);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower == ".gz" || lower == ".zst";
+}
+
 } // namespace
 
 SeriesName SplitSeriesName(std::string_view path)
 {
     const std::size_t nameStart = NameStart(path);
-    const std::size_t dot = path.rfind('.');
+    std::size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos && dot > nameStart &&
+        IsCompressionExtension(path.substr(dot))) {
+        const std::size_t inner = path.rfind('.', dot - 1);
+        if (inner != std::string_view::npos && inner >= nameStart)
+            dot = inner;
+    }
     const std::size_t stemLength =
         dot != std::string_view::npos && dot >= nameStart ? dot : path.size();
     std::size_t prefixLength = stemLength;

@@ -30,6 +30,7 @@ void SnapshotFile::Open(const std::string& fileName)
     opened_ = 0;
     size_ = 0;
     file_ = std::make_unique<ChannelFile>(fileName);
+    file_->DecompressText();
     source_ = file_.get();
     Reserve(chunk_);
     size_ = file_->Size();
