@@ -16,9 +16,11 @@ bool IsBreak(char c) noexcept
 } // namespace
 
 ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples,
-                             std::size_t segmentBytes)
+                             std::size_t segmentBytes, WorkerPool* pool)
     : converter_(chunkBytes, firstSamples)
-    , segmentBytes_(segmentBytes)
+    , pool_(pool)
+    , segmentBytes_(pool && pool->Helpers() == 0 ? 0 : segmentBytes)
+    , helpers_(pool ? pool->Helpers() : 2)
 {
 }
 
@@ -38,7 +40,7 @@ void ChannelReader::StopHelpers() noexcept
 {
     for (SegmentHelper& helper : helpers_)
         helper.Stop();
-    serving_ = -1;
+    serving_ = kNone;
 }
 
 void swap(ChannelReader& a, ChannelReader& b) noexcept
@@ -54,7 +56,11 @@ void swap(ChannelReader& a, ChannelReader& b) noexcept
     swap(a.cut_, b.cut_);
     swap(a.assigned_, b.assigned_);
     swap(a.serving_, b.serving_);
-    swap(a.nextHelper_, b.nextHelper_);
+    swap(a.inRound_, b.inRound_);
+    swap(a.nextRound_, b.nextRound_);
+    swap(a.ownNext_, b.ownNext_);
+    swap(a.ownBegin_, b.ownBegin_);
+    swap(a.ownEnd_, b.ownEnd_);
 }
 
 std::size_t ChannelReader::Open(const std::string& fileName)
@@ -102,16 +108,16 @@ std::size_t ChannelReader::SecondPass(std::uint16_t* out, std::size_t max)
         StartSegments();
     std::size_t n = 0;
     while (n < max) {
-        if (serving_ >= 0) {
-            LineConverter& helper = helpers_[static_cast<std::size_t>(serving_)].Lines();
-            n += helper.GiveFirst(out + n, max - n);
-            if (helper.FirstGiven() < helper.FirstCount())
+        if (serving_ != kNone) {
+            LineConverter& lines = helpers_[serving_].Lines();
+            n += lines.GiveFirst(out + n, max - n);
+            if (lines.FirstGiven() < lines.FirstCount())
                 break;
-            if (helper.FirstFault() != LineFault::None) {
-                converter_.SetFault(helper.FirstFault(), helper.FirstFaultLine());
+            if (lines.FirstFault() != LineFault::None) {
+                converter_.SetFault(lines.FirstFault(), lines.FirstFaultLine());
                 break;
             }
-            serving_ = -1;
+            ServeNext();
             continue;
         }
         n += converter_.Convert(out + n, max - n);
@@ -123,38 +129,60 @@ std::size_t ChannelReader::SecondPass(std::uint16_t* out, std::size_t max)
     return n;
 }
 
-// The first segment is this reader's, from where the second pass begins; the next
-// goes to a helper at once.
+// The first round: this reader's segment from where the second pass begins, then one
+// for each helper at once.
 void ChannelReader::StartSegments()
 {
     segmentsStarted_ = true;
-    serving_ = -1;
-    nextHelper_ = 0;
+    serving_ = kNone;
+    inRound_ = nextRound_ = 0;
+    ownNext_ = false;
     cut_ = assigned_ = converter_.ReadTo();
     const std::uint64_t end = NextSegmentEnd();
     converter_.File().SetTextEnd(end);
     converter_.SetEnded(converter_.ReadTo() >= end);
-    if (end < passEnd_)
-        StartHelper(helpers_[0], end, NextSegmentEnd());
+    while (inRound_ < helpers_.size() && assigned_ < passEnd_) {
+        const std::uint64_t begin = assigned_;
+        StartHelper(helpers_[inRound_++], begin, NextSegmentEnd());
+    }
 }
 
-// This reader's segment has ended where the helper's begins: its samples are handed
-// out next (its error, if any, comes now, in its place), while a helper converts the
-// one after this reader's next.
+// This reader's segment has ended where the first helper's begins: the helpers' samples
+// are handed out next (an error, if any, comes in its place). The text after the last
+// helper's segment is this reader's in the next round.
 void ChannelReader::NextSegments()
 {
-    SegmentHelper& helper = helpers_[static_cast<std::size_t>(nextHelper_)];
-    helper.Wait();
-    serving_ = nextHelper_;
-    nextHelper_ ^= 1;
-    if (helper.End() >= passEnd_) {
-        converter_.StartAt(passEnd_, passEnd_);
+    ownNext_ = assigned_ < passEnd_;
+    if (ownNext_) {
+        ownBegin_ = assigned_;
+        ownEnd_ = NextSegmentEnd();
+    }
+    nextRound_ = 0;
+    serving_ = 0;
+    helpers_[0].Wait();
+}
+
+// The helper served has been handed out whole: it takes a segment of the next round,
+// and the next helper, or this reader's next segment, is handed out.
+void ChannelReader::ServeNext()
+{
+    if (assigned_ < passEnd_) {
+        const std::uint64_t begin = assigned_;
+        StartHelper(helpers_[serving_], begin, NextSegmentEnd());
+        ++nextRound_;
+    }
+    if (serving_ + 1 < inRound_) {
+        ++serving_;
+        helpers_[serving_].Wait();
         return;
     }
-    const std::uint64_t end = NextSegmentEnd();
-    converter_.StartAt(helper.End(), end);
-    if (end < passEnd_)
-        StartHelper(helpers_[static_cast<std::size_t>(nextHelper_)], end, NextSegmentEnd());
+    serving_ = kNone;
+    inRound_ = nextRound_;
+    if (ownNext_)
+        converter_.StartAt(ownBegin_, ownEnd_);
+    else
+        converter_.StartAt(passEnd_, passEnd_);
+    ownNext_ = false;
 }
 
 // The end of the next segment: the first line start from the next boundary on that
@@ -201,7 +229,7 @@ std::uint64_t ChannelReader::LineStartFrom(std::uint64_t offset)
 void ChannelReader::StartHelper(SegmentHelper& helper, std::uint64_t begin, std::uint64_t end)
 {
     SnapshotFile& file = converter_.File();
-    helper.Start(file.Chunk(), file.Source(), file.FileName(), begin, end);
+    helper.Start(pool_, file.Chunk(), file.Source(), file.FileName(), begin, end);
 }
 
 BigVector<std::uint16_t> ChannelReader::TakeSamples() noexcept
