@@ -58,16 +58,16 @@ WorkerPool::Job WorkerPool::Submit(WorkerPool* pool, std::function<void()> work,
     return Job(pool, std::move(state));
 }
 
-// Called with the lock held. A thread that cannot be had leaves its jobs to their owners.
+// Called with the lock held: a thread more for a job that no idle one will take, up to
+// the helpers. A thread that cannot be had leaves its jobs to their owners.
 void WorkerPool::StartThreads()
 {
     stopping_ = false;
-    while (threads_.size() < helpers_) {
-        try {
-            threads_.emplace_back([this] { Serve(); });
-        } catch (const std::system_error&) {
-            return;
-        }
+    if (idle_ >= urgent_.size() + queued_.size() || threads_.size() >= helpers_)
+        return;
+    try {
+        threads_.emplace_back([this] { Serve(); });
+    } catch (const std::system_error&) {
     }
 }
 
@@ -75,7 +75,9 @@ void WorkerPool::Serve()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         work_.wait(lock, [this] { return stopping_ || !urgent_.empty() || !queued_.empty(); });
+        --idle_;
         auto& from = !urgent_.empty() ? urgent_ : queued_;
         if (from.empty())
             return; // stopping, and nothing left to do

@@ -21,8 +21,8 @@ std::size_t UsableThreads() noexcept;
 // Helper threads for the thread that owns the pool: jobs are queued and run on them in
 // the order given (urgent ones first). A job nobody has taken yet when its owner waits
 // for it runs on the owner's thread, so a pool of no helpers, or one whose threads
-// could not be had, still does every job. The threads start with the first job and
-// end at Stop, so none outlives the work it was started for.
+// could not be had, still does every job. A thread starts when a job finds none idle,
+// and all end at Stop, so none outlives the work it was started for.
 class WorkerPool {
     struct State;
 
@@ -87,6 +87,7 @@ private:
     std::deque<std::shared_ptr<State>> urgent_;
     std::deque<std::shared_ptr<State>> queued_;
     std::vector<std::thread> threads_;
+    std::size_t idle_ = 0; // threads waiting for a job
     bool stopping_ = false;
 };
 
