@@ -76,7 +76,7 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     if (size == 0 || size <= file.Chunk()) {
         lines = converter_.ReadWhole(size == 0);
     } else {
-        lines = converter_.ConvertFirst();
+        lines = converter_.ConvertFirst(pool_, segmentBytes_);
         passEnd_ = file.TextEnd();
         segmented_ = segmentBytes_ > 0 && !converter_.Ended();
     }
