@@ -180,6 +180,40 @@ TEST(LoaderThreads, FailingChannelInTheMiddleLoadsAsOneThreadDoes)
     }
 }
 
+// A channel longer than a step of its array's growth, whose fresh pages the helpers
+// touch ahead of the fill: the samples are those of a load on one thread, up to a bad
+// last line and zeros after it.
+TEST(LoaderThreads, LongChannelGrowsAsOnOneThread)
+{
+    TempDir dir;
+    constexpr std::size_t kLines = (std::size_t{8} << 20) + 70000;
+    std::string text;
+    text.reserve(kLines * 2 + 8);
+    for (std::size_t i = 0; i < kLines; ++i) {
+        text += static_cast<char>('0' + i % 10);
+        text += '\n';
+    }
+    dir.Write("long0.txt", text);
+    text.replace(text.size() - 2, 1, "x");
+    dir.Write("bad0.txt", text);
+    const LoaderForm form{"Long", 1 << 16, 1 << 10, 1 << 20};
+    for (const char* name : {"long0.txt", "bad0.txt"}) {
+        SCOPED_TRACE(name);
+        const Outcome one = LoadSeries(dir.Path(name), form, 1);
+        const Outcome many = LoadSeries(dir.Path(name), form, 4);
+        EXPECT_EQ(many.error, one.error);
+        EXPECT_EQ(many.line, one.line);
+        EXPECT_EQ(many.samplesRead, one.samplesRead);
+        test::ExpectSameRange(many.store, one.store, 2);
+        const TGraphData& channel = many.store.GraphData[2].at(0);
+        ASSERT_EQ(channel.Samples.size(), kLines);
+        for (std::size_t i = 0; i < kLines; ++i) {
+            const auto expected = static_cast<std::uint16_t>(i < channel.SamplesRead ? i % 10 : 0);
+            ASSERT_EQ(channel.Samples[i], expected) << "sample " << i;
+        }
+    }
+}
+
 // The helpers run while a load does and end with it: completed, failed, cancelled, or
 // prepared for and never loaded.
 TEST(LoaderThreads, NoThreadOutlivesALoad)
