@@ -1,8 +1,8 @@
 // The least a load of a series can cost on this machine: every file read once on all
 // the threads the process may use (ORVALIS_THREADS, as the loader counts them), its
 // line breaks counted, and 2 bytes per line written into fresh memory of the store's
-// allocator, one array per file, as its samples would be. bench/loader-scale divides
-// our load by this.
+// allocator, as its samples would be. bench/loader-scale and bench/compare-loaders
+// divide our load by this.
 #include "BigBlockAllocator.h"
 #include "WorkerPool.h"
 
@@ -22,20 +22,13 @@
 
 namespace {
 
-// A thread's share at a time: read whole into its buffer, its lines' 2 bytes made in a
-// buffer of the thread's, then copied into the file's array once their place is known.
-constexpr std::size_t kPiece = std::size_t{256} << 10;
+// A thread's text is read through a buffer that stays in its cache.
+constexpr std::size_t kRead = std::size_t{256} << 10;
 
 struct File {
     int fd = -1;
     std::uint64_t size = 0;
-    std::uint16_t* out = nullptr; // room for a line per 2 bytes of text, touched as written
-};
-
-struct Piece {
-    std::size_t file;
-    std::uint64_t offset;
-    std::atomic<std::int64_t> first{-1}; // its first line in the file, once known
+    std::uint64_t start = 0; // where it begins in the files one after another
 };
 
 // Writes 2 bytes for each break of text[0, n) (n a multiple of 16, zero padded) into
@@ -65,7 +58,7 @@ int main(int argc, char** argv)
     }
     const auto start = std::chrono::steady_clock::now();
     std::vector<File> files;
-    std::size_t pieceCount = 0;
+    std::uint64_t total = 0;
     for (int i = 1; i < argc; ++i) {
         File f;
         f.fd = ::open(argv[i], O_RDONLY | O_CLOEXEC);
@@ -74,51 +67,45 @@ int main(int argc, char** argv)
             return 1;
         }
         f.size = static_cast<std::uint64_t>(::lseek(f.fd, 0, SEEK_END));
-        f.out = static_cast<std::uint16_t*>(
-            orvalis::AllocateBigBlock(std::max(orvalis::kBigBlockBytes, f.size + 2)));
-        pieceCount += (f.size + kPiece - 1) / kPiece;
+        f.start = total;
+        total += f.size;
         files.push_back(f);
     }
-    const std::unique_ptr<Piece[]> pieces(new Piece[pieceCount]);
-    std::size_t k = 0;
-    for (std::size_t n = 0; n < files.size(); ++n)
-        for (std::uint64_t at = 0; at < files[n].size; at += kPiece, ++k) {
-            pieces[k].file = n;
-            pieces[k].offset = at;
-            if (at == 0)
-                pieces[k].first = 0;
-        }
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::uint64_t> lines{0};
-    const auto work = [&] {
-        const std::unique_ptr<char[]> buffer(new char[kPiece + 16]);
-        const std::unique_ptr<std::uint16_t[]> made(new std::uint16_t[kPiece]);
-        for (std::size_t p; (p = next.fetch_add(1)) < pieceCount;) {
-            Piece& piece = pieces[p];
-            const File& f = files[piece.file];
-            const auto want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, f.size - piece.offset));
-            const ssize_t got = ::pread(f.fd, buffer.get(), want, static_cast<off_t>(piece.offset));
-            const std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
-            std::memset(buffer.get() + n, 0, 16);
-            const std::size_t breaks = Store(buffer.get(), (n + 15) / 16 * 16, made.get());
-            // Where its lines go follows from the pieces before it, which other threads
-            // took earlier and count at the same time.
-            std::int64_t first;
-            while ((first = piece.first.load(std::memory_order_acquire)) < 0)
-                std::this_thread::yield();
-            if (p + 1 < pieceCount && pieces[p + 1].file == piece.file)
-                pieces[p + 1].first.store(first + static_cast<std::int64_t>(breaks),
-                                          std::memory_order_release);
-            std::memcpy(f.out + first, made.get(), breaks * sizeof(std::uint16_t));
-            lines += breaks;
-        }
-    };
+    // Each thread takes an equal run of the files' bytes, one after another, and stores
+    // its lines' 2 bytes in an array of its own: nothing waits for anything.
     const std::size_t threads = orvalis::UsableThreads();
+    std::atomic<std::uint64_t> lines{0};
+    const auto work = [&](std::size_t t) {
+        const std::uint64_t from = total * t / threads;
+        const std::uint64_t to = total * (t + 1) / threads;
+        if (to <= from)
+            return;
+        auto* const out = static_cast<std::uint16_t*>(orvalis::AllocateBigBlock(
+            std::max<std::size_t>(orvalis::kBigBlockBytes, 2 * (to - from) + 32)));
+        const std::unique_ptr<char[]> buffer(new char[kRead + 16]);
+        std::uint64_t mine = 0;
+        for (const File& f : files) {
+            std::uint64_t at = std::max(from, f.start);
+            const std::uint64_t end = std::min(to, f.start + f.size);
+            while (at < end) {
+                const auto want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(kRead, end - at));
+                const ssize_t got =
+                    ::pread(f.fd, buffer.get(), want, static_cast<off_t>(at - f.start));
+                if (got <= 0)
+                    break;
+                const auto n = static_cast<std::size_t>(got);
+                std::memset(buffer.get() + n, 0, 16);
+                mine += Store(buffer.get(), (n + 15) / 16 * 16, out + mine);
+                at += n;
+            }
+        }
+        lines += mine;
+    };
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
+        helpers.emplace_back(work, t);
+    work(0);
     for (std::thread& t : helpers)
         t.join();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -92,6 +92,22 @@ void WorkerPool::Serve()
     }
 }
 
+bool WorkerPool::RunUrgent()
+{
+    std::unique_lock lock(mutex_);
+    if (urgent_.empty())
+        return false;
+    const std::shared_ptr<State> state = std::move(urgent_.front());
+    urgent_.pop_front();
+    state->phase = Phase::Running;
+    lock.unlock();
+    Run(*state);
+    lock.lock();
+    state->phase = Phase::Done;
+    done_.notify_all();
+    return true;
+}
+
 void WorkerPool::Stop() noexcept
 {
     std::vector<std::thread> threads;

@@ -63,6 +63,10 @@ public:
     // null) the job runs when it is waited for.
     static Job Submit(WorkerPool* pool, std::function<void()> work, bool urgent = false);
 
+    // Runs an urgent job that no thread has taken yet on the calling thread, which would
+    // otherwise only wait; false when there was none.
+    bool RunUrgent();
+
     // Waits for the queued and running jobs and ends the threads; the next Submit starts
     // them again.
     void Stop() noexcept;

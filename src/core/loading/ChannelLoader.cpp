@@ -13,7 +13,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
 
 namespace orvalis {
 
@@ -281,10 +280,14 @@ void ChannelLoader::KeepAhead(const SeriesName& series, std::int64_t from)
             return;
         Ahead& ahead = **idle;
         ahead.name = name;
-        ahead.task = WorkerPool::Submit(&pool_, [&ahead, name] {
-            ahead.count = ahead.reader.Open(name);
-            ahead.converted = ConvertAhead(ahead.reader);
-        });
+        try {
+            ahead.task = WorkerPool::Submit(&pool_, [&ahead, name] {
+                ahead.count = ahead.reader.Open(name);
+                ahead.converted = ConvertAhead(ahead.reader);
+            });
+        } catch (const std::bad_alloc&) {
+            return;
+        }
     }
 }
 
@@ -302,7 +305,11 @@ bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
     // Not begun yet: opened in turn, where the host's pulse reaches it.
     if (ahead.task.Withdraw())
         return false;
-    while (!ahead.task.WaitFor(std::chrono::milliseconds(10))) {
+    // Meanwhile this thread counts pieces of the file with the helpers.
+    for (;;) {
+        const bool helped = pool_.RunUrgent();
+        if (ahead.task.WaitFor(std::chrono::milliseconds(helped ? 0 : 10)))
+            break;
         if (PulseOpening(ahead.reader)) {
             Stop(ahead);
             throw ELoadCancelled();
