@@ -34,8 +34,10 @@ struct CountedPiece {
     bool ended = false;    // the text ends in it
 };
 
+// here: counted by the thread that opens the file, which reports its progress (and may
+// be cancelled) between chunks, as a count in one piece does.
 CountedPiece CountPiece(SnapshotFile& file, std::uint64_t from, std::uint64_t to,
-                        const std::atomic<bool>& abandoned)
+                        const std::atomic<bool>& abandoned, bool here)
 {
     const std::size_t chunk = file.Chunk();
     const std::unique_ptr<char[]> text(new char[chunk + 1]);
@@ -46,6 +48,8 @@ CountedPiece CountPiece(SnapshotFile& file, std::uint64_t from, std::uint64_t to
         file.ThrowIfCancelled();
         if (abandoned.load(std::memory_order_relaxed))
             break;
+        if (here)
+            file.Opened(piece.end);
         std::size_t got =
             file.ReadAt(piece.end, text.get(),
                         static_cast<std::size_t>(std::min<std::uint64_t>(chunk, to - piece.end)));
@@ -299,7 +303,7 @@ std::size_t LineConverter::CountInPieces(std::uint64_t offset, bool afterCr, Wor
         jobs[k] = WorkerPool::Submit(
             &pool,
             [this, &pieces, &abandoned, k, range = bounds(k)] {
-                pieces[k] = CountPiece(file_, range.first, range.second, abandoned);
+                pieces[k] = CountPiece(file_, range.first, range.second, abandoned, false);
             },
             true);
     std::size_t breaks = 0;
@@ -309,7 +313,7 @@ std::size_t LineConverter::CountInPieces(std::uint64_t offset, bool afterCr, Wor
         file_.ThrowIfCancelled();
         if (jobs[k].Withdraw()) {
             const auto [from, to] = bounds(k);
-            pieces[k] = CountPiece(file_, from, to, abandoned);
+            pieces[k] = CountPiece(file_, from, to, abandoned, true);
         } else {
             while (!jobs[k].WaitFor(std::chrono::milliseconds(5)))
                 file_.Opened(end);
