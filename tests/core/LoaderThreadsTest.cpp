@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <stdexcept>
@@ -27,6 +31,46 @@ std::size_t ThreadCount()
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
+}
+
+// ORVALIS_THREADS decides when it is a whole number from 1 on; else the cores the
+// process may run on, as taskset leaves them.
+TEST(WorkerPool, UsableThreadsFollowTheAffinityAndTheOverride)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const auto cores = std::min<std::size_t>(CPU_COUNT(&all), kMostThreads);
+    const char* const before = std::getenv("ORVALIS_THREADS");
+    const std::string kept = before ? before : "";
+    struct Case {
+        const char* value; // null: unset
+        std::size_t threads;
+    };
+    const Case cases[] = {{nullptr, cores}, {"1", 1},    {"6", 6},      {"300", kMostThreads},
+                          {"0", cores},     {"", cores}, {"4x", cores}, {"-2", cores}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("ORVALIS_THREADS", c.value, 1);
+        else
+            unsetenv("ORVALIS_THREADS");
+        EXPECT_EQ(UsableThreads(), c.threads);
+    }
+    unsetenv("ORVALIS_THREADS");
+    if (cores >= 2) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, added = 0; cpu < CPU_SETSIZE && added < 2; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &two);
+                ++added;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+        EXPECT_EQ(UsableThreads(), 2u);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    }
+    if (before)
+        setenv("ORVALIS_THREADS", kept.c_str(), 1);
 }
 
 TEST(WorkerPool, DoesEveryJobOnceWhateverItsHelpers)

@@ -17,13 +17,13 @@ std::size_t UsableThreads() noexcept
         const char* const end = text + std::strlen(text);
         const auto [at, error] = std::from_chars(text, end, n);
         if (error == std::errc() && at == end && n >= 1)
-            return std::min<std::size_t>(n, 1024);
+            return std::min(n, kMostThreads);
     }
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
-        return static_cast<std::size_t>(CPU_COUNT(&cores));
-    return std::max(1u, std::thread::hardware_concurrency());
+        return std::min(static_cast<std::size_t>(CPU_COUNT(&cores)), kMostThreads);
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
 }
 
 WorkerPool::WorkerPool(std::size_t helpers) : helpers_(helpers) {}

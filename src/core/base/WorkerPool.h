@@ -15,7 +15,9 @@ namespace orvalis {
 
 // The threads this process may use: ORVALIS_THREADS when it is a whole number from 1
 // on, else the cores the process may run on (its affinity mask, so that taskset and a
-// cgroup's cpuset count), at least 1.
+// cgroup's cpuset count), at least 1 and at most kMostThreads: each thread of a load may
+// hold 8 MB of a channel opened ahead.
+constexpr std::size_t kMostThreads = 256;
 std::size_t UsableThreads() noexcept;
 
 // Helper threads for the thread that owns the pool: jobs are queued and run on them in
