@@ -1,7 +1,6 @@
 #include "RenderSession.h"
 
 #include "Errors.h"
-#include "GraphPainter.h"
 #include "SeriesNames.h"
 
 #include <QImage>
@@ -36,11 +35,10 @@ std::string RenderError::Placed() const
 }
 
 RenderSession::RenderSession(ErrorSink onError, ChannelLoader& loader)
-    : onError_(std::move(onError))
+    : ViewSession(store)
+    , onError_(std::move(onError))
     , loader_(loader)
 {
-    bitmap_.Canvas().SetBrushColor(clBlack);
-    bitmap_.SetSize(256, 256);
     selector_.OnChange = [this] { Repaint(); };
 }
 
@@ -69,7 +67,7 @@ void RenderSession::Drop(std::int32_t range, const std::string& path)
                     std::fputc('\n', stderr);
             }
         } endLine{progressShown_};
-        loader_.Load(store_, *this, range, {path});
+        Load(loader_, range, {path}, 0);
     });
 }
 
@@ -92,14 +90,25 @@ bool RenderSession::LoadPulse(const LoadProgress& progress)
     return false;
 }
 
+void RenderSession::NoChannelZero(const std::string& channel0)
+{
+    std::fprintf(stderr, "orvalis-render: %s\n", MissingSeriesNote(channel0).c_str());
+}
+
 void RenderSession::DropTyped(std::int32_t range, const std::string& path)
 {
-    // A drop carries only files that exist; a typed path may name nothing or a folder.
-    if (!FileExists(path)) {
-        onError_(RenderError::From(std::make_exception_ptr(EFOpenError(path))));
-        return;
-    }
-    Drop(range, path);
+    Guarded([&] { ViewSession::DropTyped(range, path); });
+}
+
+void RenderSession::SetRate(std::int32_t range, double hz)
+{
+    Guarded([&] { ViewSession::SetRate(range, hz); });
+}
+
+void RenderSession::Calibrate(std::int32_t range, std::optional<std::size_t> channel,
+                              const Calibration& calibration)
+{
+    Guarded([&] { ViewSession::Calibrate(range, channel, calibration); });
 }
 
 void RenderSession::MoveScan(std::int32_t position)
@@ -112,18 +121,6 @@ void RenderSession::SetScanMax(std::int32_t max)
     selector_.SetMax(max);
 }
 
-void RenderSession::SetGraphHeight(std::int32_t height)
-{
-    graphHeight_ = stripHeight_.Exact()
-                       ? height
-                       : orvalis::GraphHeight(store_, LabelBandHeight(), stripHeight_);
-}
-
-std::int32_t RenderSession::LabelBandHeight()
-{
-    return orvalis::LabelBandHeight(bitmap_);
-}
-
 // Also the slider's repaint when a load lowers the maximum below the position: its
 // error is reported like any other and, as in the window, does not end the load. The
 // picture itself is painted again as it is written.
@@ -131,10 +128,7 @@ void RenderSession::Repaint()
 {
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
-    Guarded([&] {
-        PaintGraph(store_, selector_.Position(), IntRect{}, painter, QPoint(0, 0), bitmap_, header_,
-                   stripHeight_);
-    });
+    Guarded([&] { Paint(painter, QPoint(0, 0), IntRect{}); });
 }
 
 } // namespace orvalis

@@ -5,6 +5,7 @@
 #include "GraphLayout.h"
 #include "ScanBitmaps.h"
 #include "ScanSelector.h"
+#include "ViewSession.h"
 
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -30,10 +32,15 @@ struct RenderError {
     std::string Placed() const;
 };
 
-// The main window's state without the window: the store, the scan selector, the
-// strip bitmap and the graph area's height, acted on as a user acting on the window.
-// Every error ends its action only; it is handed to the error sink and the session goes on.
-class RenderSession : public LoaderHost {
+// The store that a render session holds: made before the session that reads it.
+struct OwnedStore {
+    ChannelStore store;
+};
+
+// The main window's view session without the window: the scan selector in place of
+// the slider, acted on as a user acting on the window. Every error ends its action
+// only; it is handed to the error sink and the session goes on.
+class RenderSession : private OwnedStore, public ViewSession {
 public:
     using ErrorSink = std::function<void(const RenderError& error)>;
 
@@ -42,33 +49,35 @@ public:
 
     // One drop of `path` onto range 0, 1 or 2, exactly as the window's drop target passes it on.
     void Drop(std::int32_t range, const std::string& path);
-    // A drop of a path typed by the user: one that is not an existing file (a folder,
-    // nothing) fails with "Cannot open file <path>" and drops nothing.
+    // A drop of a path typed by the user (see ViewSession::DropTyped).
     void DropTyped(std::int32_t range, const std::string& path);
+    // The rate and calibrations of what range holds now (see ViewSession::SetRate and
+    // ViewSession::Calibrate); an error goes to the sink.
+    void SetRate(std::int32_t range, double hz);
+    void Calibrate(std::int32_t range, std::optional<std::size_t> channel,
+                   const Calibration& calibration);
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
-    // How tall strips are painted from now on; before any drop, as the option does.
-    void SetStripHeight(StripHeight height) { stripHeight_ = height; }
-    StripHeight Strips() const { return stripHeight_; }
     // Paints the whole graph area, nothing clipped, onto a one-pixel surface: what
     // outlasts it is Header() and the strip bitmap. An error goes to the sink.
     void Repaint();
 
-    const ChannelStore& Store() const { return store_; }
     const ScanSelector& Selector() const { return selector_; }
-    std::int32_t GraphHeight() const { return graphHeight_; }
-    const QString& Header() const { return header_; }
+    const QString& Header() const { return HeaderText(); }
 
+    std::int32_t ScanPosition() const override { return selector_.Position(); }
     void SetScanMax(std::int32_t max) override;
     void RequestRepaint() override {}
-    // A fitted strip height replaces the loader's exact height with its own.
-    void SetGraphHeight(std::int32_t height) override;
-    std::int32_t LabelBandHeight() override;
     bool LoadPulse(const LoadProgress& progress) override;
+    // Says so on standard error: the drop is no failure, the exit status stays.
+    void NoChannelZero(const std::string& channel0) override;
 
     // Loads that run over 0.4 s show one line of progress on standard error, rewritten
     // in place, ended when the load ends.
     void ShowProgress(bool show) { showProgress_ = show; }
+
+protected:
+    void DropPath(int range, const std::string& path) override { Drop(range, path); }
 
 private:
     template <class Action>
@@ -76,12 +85,7 @@ private:
 
     ErrorSink onError_;
     ChannelLoader& loader_;
-    ChannelStore store_;
     ScanSelector selector_;
-    TScanBitmap bitmap_;
-    std::int32_t graphHeight_ = kInitialGraphHeight;
-    StripHeight stripHeight_;
-    QString header_;
     bool showProgress_ = false;
     bool progressShown_ = false;
     std::chrono::steady_clock::time_point loadStarted_;

@@ -105,20 +105,18 @@ void BM_FollowLog(benchmark::State& state)
         std::vector<Clock::time_point> written(static_cast<std::size_t>(rounds));
         std::vector<double> latencies;
         std::size_t seen = 0; // rounds whose scan has been painted
-        const auto painted = window.OnScanChanged;
-        window.OnScanChanged = [&] {
-            if (painted)
-                painted();
-            const Clock::time_point now = Clock::now();
-            std::lock_guard<std::mutex> guard(lock);
-            while (seen < written.size() &&
-                   slider.Position() >= firstMax + std::int32_t(seen + 1) * scansPerRound &&
-                   written[seen] != Clock::time_point()) {
-                latencies.push_back(
-                    std::chrono::duration<double, std::milli>(now - written[seen]).count());
-                ++seen;
-            }
-        };
+        const QMetaObject::Connection painted =
+            QObject::connect(&window, &TMainForm::ScanChanged, [&] {
+                const Clock::time_point now = Clock::now();
+                std::lock_guard<std::mutex> guard(lock);
+                while (seen < written.size() &&
+                       slider.Position() >= firstMax + std::int32_t(seen + 1) * scansPerRound &&
+                       written[seen] != Clock::time_point()) {
+                    latencies.push_back(
+                        std::chrono::duration<double, std::milli>(now - written[seen]).count());
+                    ++seen;
+                }
+            });
 
         std::atomic<bool> done = false;
         double writerCpu = 0;
@@ -170,7 +168,7 @@ void BM_FollowLog(benchmark::State& state)
         writer.join();
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         const double windowCpu = ProcessCpuSeconds() - cpuBefore - writerCpu;
-        window.OnScanChanged = painted;
+        QObject::disconnect(painted);
         state.SetIterationTime(elapsed);
         state.counters["window_cpu_s"] = windowCpu;
         state.counters["cpu_share_of_core"] = windowCpu / elapsed;
@@ -227,6 +225,7 @@ void BM_AppendAgainstLoad(benchmark::State& state)
     double applySeconds = 0;
     double appendCpu = 0;
     std::uint64_t appended = 0;
+    AppendBuffer buffer; // kept from round to round, as the follower keeps it
     for (auto _ : state) {
         state.PauseTiming();
         for (int c = 0; c < kChannels; ++c) {
@@ -239,7 +238,7 @@ void BM_AppendAgainstLoad(benchmark::State& state)
         const double cpuBegin = ProcessCpuSeconds();
         std::vector<ChannelAppend> appends;
         for (int c = 0; c < kChannels; ++c)
-            appends.push_back(ReadAppend(series.File(c), marks[std::size_t(c)]));
+            appends.push_back(ReadAppend(series.File(c), marks[std::size_t(c)], buffer));
         for (int c = 0; c < kChannels; ++c)
             while (
                 !MakeRoom(store.GraphData[0][std::size_t(c)], appends[std::size_t(c)], 1 << 20)) {

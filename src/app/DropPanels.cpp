@@ -145,15 +145,13 @@ void TDropPanel::dropEvent(QDropEvent* event)
     CollectDroppedFiles(event->mimeData(), FDropFiles);
     if (!AcceptAsCopy(event))
         event->ignore();
-    if (OnDropFiles)
-        OnDropFiles(this, FDropFiles);
+    emit FilesDropped(this, FDropFiles);
 }
 
 void TDropPanel::DropPaths(const QStringList& paths)
 {
     FDropFiles = paths;
-    if (OnDropFiles)
-        OnDropFiles(this, FDropFiles);
+    emit FilesDropped(this, FDropFiles);
 }
 
 void TDropPanel::paintEvent(QPaintEvent*)

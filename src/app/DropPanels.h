@@ -6,23 +6,17 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class QMimeData;
 
 namespace orvalis {
 
-class TDropPanel;
-
-// Raised once per drop with the target and the paths of that drop (index 0 first).
-// The list belongs to the target and is replaced at its next drop.
-using TOnDropFilesProc = std::function<void(TDropPanel* Sender, const QStringList& DropFile)>;
-
 // A raised target with a centred caption that takes files and folders dropped on it
-// from a file manager and reports their paths through OnDropFiles. It takes the focus
+// from a file manager and reports their paths through FilesDropped. It takes the focus
 // from Tab or a click and then shows a focus mark inside its border. Assistive tools
 // see it as a button named by its caption, whose press is the Enter key.
 class TDropPanel : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TDropPanel(QWidget* parent = nullptr);
 
@@ -41,12 +35,15 @@ public:
     // one line high, left and right unchanged.
     static IntRect CaptionRect(IntRect inner, int textHeight);
 
-    // Unassigned at creation; then a drop only fills the list.
-    TOnDropFilesProc OnDropFiles;
-
     // A drop of paths that come from elsewhere than a drag (the command line, a file
-    // dialog, a reload): fills the list and raises OnDropFiles exactly as a drop does.
+    // dialog, a reload): fills the list and raises FilesDropped exactly as a drop does.
     void DropPaths(const QStringList& paths);
+
+signals:
+    // Once per drop with the target and the paths of that drop (index 0 first), to the
+    // window's load first and then to what follows a drop. The list belongs to the
+    // target and is replaced at its next drop.
+    void FilesDropped(TDropPanel* Sender, const QStringList& DropFile);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace orvalis {
 
@@ -118,8 +119,8 @@ void GraphArea::wheelEvent(QWheelEvent* event)
     // Turning towards the user (a negative delta) goes on to later scans, as scrolling down does.
     const int steps = -(scanWheelDelta_ / kNotch);
     scanWheelDelta_ %= kNotch;
-    if (steps != 0 && OnScanStep)
-        OnScanStep(steps);
+    if (steps != 0)
+        emit ScanStep(steps);
 }
 
 void GraphArea::paintEvent(QPaintEvent* event)
@@ -162,6 +163,20 @@ void GraphArea::ReportPaintErrorLater(const QString& message)
         return;
     lastPaintError_ = message;
     ReportErrorLater(message);
+}
+
+void GraphArea::KeepTopStrip(std::int32_t before, std::int64_t oldPitch, std::int64_t newPitch)
+{
+    const std::int64_t offset = std::int64_t(before) - kMargin;
+    if (offset > 0) {
+        const std::int64_t strip = offset / oldPitch;
+        const std::int64_t into = offset % oldPitch * newPitch / oldPitch;
+        const std::int64_t wanted = kMargin + strip * newPitch + into;
+        ScrollTo(
+            std::int32_t(std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max())));
+    }
+    ResetPaintErrors();
+    viewport()->update();
 }
 
 } // namespace orvalis

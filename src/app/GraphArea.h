@@ -21,6 +21,8 @@ namespace orvalis {
 // background. It scrolls sideways when the view is narrower than the content. With the
 // focus its border is drawn in the highlight colour.
 class GraphArea : public QAbstractScrollArea {
+    Q_OBJECT
+
 public:
     // Paints the part of the graph area given by clip (graph-area coordinates,
     // Right and Bottom exclusive) with painter, which draws at -origin.
@@ -37,14 +39,20 @@ public:
     void ScrollTo(std::int32_t y);
     // The graph-area x of the viewport's left column.
     std::int32_t HorizontalOffset() const;
+    // After strips changed from oldPitch to newPitch rows apart, with the view's top row at
+    // graph-area y `before`: the strip at the top of the view stays there, as far into it
+    // as before, and the area paints anew.
+    void KeepTopStrip(std::int32_t before, std::int64_t oldPitch, std::int64_t newPitch);
     // Pixels per arrow key press; a wheel notch scrolls the platform's wheel lines
     // (3 by default) of these, at most a page. Values below 1 count as 1.
     void SetLineStep(std::int32_t pixels);
 
+signals:
     // Ctrl or Shift with the wheel: steps scans instead of scrolling, +1 per notch
     // towards the user (later scans), -1 per notch away.
-    std::function<void(int steps)> OnScanStep;
+    void ScanStep(int steps);
 
+public:
     // MainPaintPaint. An error it raises ends that paint and is reported once, after
     // the paint; the same error again is not reported until ResetPaintErrors().
     PaintHandler OnPaint;

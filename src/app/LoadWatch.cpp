@@ -75,14 +75,12 @@ void LoadWatch::End()
         dialog_ = nullptr;
     }
     running_ = false;
-    if (OnEnd)
-        OnEnd();
+    emit Ended();
 }
 
 bool LoadWatch::Pulse(const LoadProgress& progress)
 {
-    if (OnPulse)
-        OnPulse();
+    emit Pulsed();
     const auto now = std::chrono::steady_clock::now();
     if (now - served_ < kServeEvery)
         return cancelAsked_;

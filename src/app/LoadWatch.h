@@ -21,6 +21,8 @@ namespace orvalis {
 // "Loading", modal to window: the file in its turn, its channel, the share of the series' bytes
 // done, and Cancel (or Esc). End undoes all of it.
 class LoadWatch : public QObject {
+    Q_OBJECT
+
 public:
     explicit LoadWatch(QWidget& window);
     ~LoadWatch() override;
@@ -39,11 +41,13 @@ public:
     // The progress window while it is shown.
     QProgressDialog* ProgressWindow() const;
 
-    // Runs first at every pulse: tests slow a load with it, or act in its middle.
-    std::function<void()> OnPulse;
-    // Runs at the end of End, whatever the task was (a load, an export).
-    std::function<void()> OnEnd;
+signals:
+    // First at every pulse: tests slow a load with it, or act in its middle.
+    void Pulsed();
+    // At the end of End, whatever the task was (a load, an export).
+    void Ended();
 
+public:
     static constexpr std::chrono::milliseconds kServeEvery{25};
 
 protected:

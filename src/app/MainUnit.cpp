@@ -13,12 +13,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -42,11 +39,6 @@ constexpr int kTargetTop = 16;
 constexpr int kTargetWidth = kStripWidth;
 constexpr int kTargetHeight = 32;
 
-// A window manager frames a new window within a second; on a machine under load it
-// can take many, and the frame must still be placed then.
-constexpr int kFrameWaitMs = 30'000;
-constexpr int kFrameLookMs = 100;
-
 const char* const kTargetCaptions[kRangeCount] = {"Range A", "Range B", "Mixed Range"};
 
 QFont HeaderFont()
@@ -60,26 +52,27 @@ QFont HeaderFont()
 
 TMainForm::TMainForm(ChannelStore& store, QWidget* parent)
     : QWidget(parent)
+    , ViewSession(store)
     , ui_(std::make_unique<Ui::MainForm>())
-    , store_(store)
     , loadWatch_(std::make_unique<LoadWatch>(*this))
+    , placement_(std::make_unique<CentredPlacement>(*this))
 {
     ui_->setupUi(this);
     // A close asked for while a load or an export ran comes once it has ended.
-    loadWatch_->OnEnd = [this] {
+    connect(loadWatch_.get(), &LoadWatch::Ended, this, [this] {
         if (closeWhenLoaded_)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    };
+    });
     ui_->lbHeaderData->setFont(HeaderFont());
-    ui_->tbScanToGraph->OnChange = [this] { tbScanToGraphChange(); };
+    connect(ui_->tbScanToGraph, &ScanTrackBar::Changed, this, &TMainForm::tbScanToGraphChange);
     ui_->DrawScroll->OnPaint = [this](QPainter& painter, QPoint origin, const IntRect& clip) {
         MainPaintPaint(painter, origin, clip);
     };
-    ui_->DrawScroll->OnScanStep = [this](int steps) {
+    connect(ui_->DrawScroll, &GraphArea::ScanStep, this, [this](int steps) {
         ScanTrackBar& bar = *ui_->tbScanToGraph;
         const std::int64_t wanted = std::int64_t(bar.Position()) + steps;
         bar.SetPosition(std::int32_t(std::clamp<std::int64_t>(wanted, bar.Min(), bar.Max())));
-    };
+    });
     FormCreate();
 }
 
@@ -92,30 +85,26 @@ void TMainForm::FormCreate()
 {
     resize(kClientWidth, height());
 
-    graphBitmap_ = std::make_unique<TScanBitmap>();
-    graphBitmap_->Canvas().SetBrushColor(clBlack);
-    graphBitmap_->SetSize(256, 256);
-
-    for (auto& panel : rangePanels_)
-        panel = new TDropPanel(this);
     for (int i = 0; i < kRangeCount; ++i) {
-        TDropPanel* panel = rangePanels_[i];
+        TDropPanel* panel = rangePanels_[i] = new TDropPanel(ui_->DropPanel);
         panel->setGeometry(kTargetLeft + kTargetPitch * i, kTargetTop, kTargetWidth, kTargetHeight);
-        panel->setParent(ui_->DropPanel);
         panel->SetTag(i);
-        panel->OnDropFiles = [this](TDropPanel* sender, const QStringList& files) {
-            // The drop source waits until the drop is handled: the box opens after it.
-            try {
-                LoadChannelSet(sender, files);
-            } catch (...) {
-                const std::exception_ptr error = std::current_exception();
-                ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
-            }
-        };
-    }
-    for (int i = 0; i < kRangeCount; ++i) {
-        rangePanels_[i]->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
-        rangePanels_[i]->setObjectName(QStringLiteral("RangePanel%1").arg(i));
+        panel->SetCaption(QString::fromLatin1(kTargetCaptions[i]));
+        panel->setObjectName(QStringLiteral("RangePanel%1").arg(i));
+        panel->setAccessibleDescription(
+            QStringLiteral("Drop a file of a log series here to load all its channels into "
+                           "%1; Enter or Space chooses a file.")
+                .arg(panel->Caption()));
+        connect(panel, &TDropPanel::FilesDropped, this,
+                [this](TDropPanel* sender, const QStringList& files) {
+                    // The drop source waits until the drop is handled: the box opens after it.
+                    try {
+                        LoadChannelSet(sender, files);
+                    } catch (...) {
+                        const std::exception_ptr error = std::current_exception();
+                        ReportErrorLater(ErrorMessage(error), ErrorDetail(error));
+                    }
+                });
     }
     // Reading order: the targets' row, the notes under them, the slider, the graph.
     QWidget* const chain[] = {rangePanels_[0],    rangePanels_[1], rangePanels_[2],
@@ -125,27 +114,8 @@ void TMainForm::FormCreate()
         setTabOrder(chain[i], chain[i + 1]);
     // The window opens on the first of them, as the eye reads it.
     chain[0]->setFocus();
-    DescribeForAssistiveTools();
-}
-
-void TMainForm::DescribeForAssistiveTools()
-{
-    QWidget* const notes[kRangeCount] = {ui_->Edit1, ui_->Edit2, ui_->Edit3};
-    for (int i = 0; i < kRangeCount; ++i) {
-        const QString range = QString::fromLatin1(kTargetCaptions[i]);
-        rangePanels_[i]->setAccessibleDescription(
-            QStringLiteral("Drop a file of a log series here to load all its channels into "
-                           "%1; Enter or Space chooses a file.")
-                .arg(range));
-        notes[i]->setAccessibleName(QStringLiteral("Notes for %1").arg(range));
-        notes[i]->setAccessibleDescription(
-            QStringLiteral("Free text about %1, neither used nor saved.").arg(range));
-    }
-    ui_->tbScanToGraph->setAccessibleName(QStringLiteral("Scan"));
-    ui_->tbScanToGraph->setAccessibleDescription(
-        QStringLiteral("The scan of 256 samples that every strip shows."));
-    ui_->lbHeaderData->setAccessibleName(QStringLiteral("Scan and strips"));
-    ui_->DrawScroll->setAccessibleName(QStringLiteral("Strip graphs"));
+    // For screen readers beside the names of MainUnit.ui; the graph area's description
+    // is the header text, kept current by ShowHeader.
     ui_->DrawScroll->setAccessibleDescription(ui_->lbHeaderData->text());
     ui_->lbHeaderData->setAccessibleDescription(ui_->lbHeaderData->text());
 }
@@ -153,8 +123,7 @@ void TMainForm::DescribeForAssistiveTools()
 void TMainForm::FormDestroy()
 {
     ui_->DrawScroll->OnPaint = nullptr;
-    ui_->tbScanToGraph->OnChange = nullptr;
-    graphBitmap_.reset();
+    disconnect(ui_->tbScanToGraph, nullptr, this, nullptr);
 }
 
 void TMainForm::LoadChannelSet(TDropPanel* Sender, const QStringList& DropFile)
@@ -189,53 +158,34 @@ void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::in
     paths.reserve(static_cast<std::size_t>(DropFile.size()));
     for (const QString& path : DropFile)
         paths.push_back(QFile::encodeName(path).toStdString());
-    ui_->DrawScroll->ResetPaintErrors();
     // A loader of its own for each drop, so that one started from inside a host call
     // cannot disturb the outer one's buffers.
     std::unique_ptr<ChannelLoader> loader = std::move(prepared_);
     if (!loader)
         loader = std::make_unique<ChannelLoader>();
-    if (OnLoadStarting)
-        OnLoadStarting();
+    emit LoadStarting();
     struct Watch {
         TMainForm& form;
         explicit Watch(TMainForm& f) : form(f) { form.loadWatch_->Begin(); }
         ~Watch() { form.loadWatch_->End(); }
     } watch(*this);
-    const int range = Sender->Tag();
-    SeriesReadMarks* const marks =
-        range >= 0 && range < kRangeCount ? &readMarks_[std::size_t(range)] : nullptr;
-    try {
-        loader->LoadFrom(store_, *this, range, paths, firstChannel);
-    } catch (...) {
-        if (marks)
-            marks->clear();
-        if (OnStoreChanged)
-            OnStoreChanged();
-        throw;
-    }
-    if (marks) {
-        if (firstChannel == 0)
-            marks->clear();
-        marks->insert(marks->end(), loader->Marks().begin(), loader->Marks().end());
-    }
-    if (OnStoreChanged)
-        OnStoreChanged();
+    Load(*loader, Sender->Tag(), paths, firstChannel);
 }
 
-void TMainForm::ApplyAppends(int range, std::vector<ChannelAppend>& appends)
+void TMainForm::BeforeStoreChange()
 {
     ui_->DrawScroll->ResetPaintErrors();
-    try {
-        orvalis::ApplyAppends(store_, *this, range, appends, readMarks_[std::size_t(range)]);
-    } catch (...) {
-        readMarks_[std::size_t(range)].clear();
-        if (OnStoreChanged)
-            OnStoreChanged();
-        throw;
-    }
-    if (OnStoreChanged)
-        OnStoreChanged();
+}
+
+void TMainForm::AfterStoreChange()
+{
+    emit StoreChanged();
+}
+
+void TMainForm::DropPath(int range, const std::string& path)
+{
+    rangePanels_[std::size_t(range)]->DropPaths(
+        {QFile::decodeName(QByteArray::fromStdString(path))});
 }
 
 bool TMainForm::LoadPulse(const LoadProgress& progress)
@@ -271,11 +221,13 @@ void TMainForm::RequestRepaint()
     ui_->DrawScroll->viewport()->update();
 }
 
-void TMainForm::SetGraphHeight(std::int32_t height)
+std::int32_t TMainForm::ScanPosition() const
 {
-    heightFromStore_ = true;
-    if (!stripHeight_.Exact())
-        height = GraphHeight(store_, LabelBandHeight(), stripHeight_);
+    return ui_->tbScanToGraph->Position();
+}
+
+void TMainForm::ShowGraphHeight(std::int32_t height)
+{
     ui_->DrawScroll->SetContentHeight(height);
     SetLineStep();
 }
@@ -283,53 +235,27 @@ void TMainForm::SetGraphHeight(std::int32_t height)
 void TMainForm::SetLineStep()
 {
     // One line of the graph area is one strip: arrows step a channel, a wheel notch three.
-    const std::int64_t pitch =
-        std::int64_t(stripHeight_.PlotRows(store_.MaxSpan)) + LabelBandHeight() + kMargin;
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    ui_->DrawScroll->SetLineStep(std::int32_t(std::min(pitch, kLargest)));
+    ui_->DrawScroll->SetLineStep(std::int32_t(std::min(StripPitch(), kLargest)));
 }
 
 void TMainForm::SetStripHeight(StripHeight height)
 {
-    if (height == stripHeight_)
+    if (height == Strips())
         return;
     GraphArea& area = *ui_->DrawScroll;
     const std::int32_t B = LabelBandHeight();
-    const std::int64_t oldPitch = StripPitch(store_.MaxSpan, B, stripHeight_);
-    const std::int64_t newPitch = StripPitch(store_.MaxSpan, B, height);
-    const std::int64_t offset = std::int64_t(area.ScrollOffset()) - kMargin;
-    if (heightFromStore_)
-        area.SetContentHeight(GraphHeight(store_, B, height));
-    stripHeight_ = height;
+    const std::int64_t oldPitch = orvalis::StripPitch(Store().MaxSpan, B, Strips());
+    const std::int64_t newPitch = orvalis::StripPitch(Store().MaxSpan, B, height);
+    const std::int32_t offset = area.ScrollOffset();
+    ViewSession::SetStripHeight(height);
     SetLineStep();
-    // The strip at the top of the view stays there, as far into it as before.
-    if (offset > 0) {
-        const std::int64_t strip = offset / oldPitch;
-        const std::int64_t into = offset % oldPitch * newPitch / oldPitch;
-        const std::int64_t wanted = kMargin + strip * newPitch + into;
-        area.ScrollTo(
-            std::int32_t(std::min<std::int64_t>(wanted, std::numeric_limits<std::int32_t>::max())));
-    }
-    area.ResetPaintErrors();
-    area.viewport()->update();
-}
-
-std::int32_t TMainForm::LabelBandHeight()
-{
-    return orvalis::LabelBandHeight(*graphBitmap_);
+    area.KeepTopStrip(offset, oldPitch, newPitch);
 }
 
 void TMainForm::MainPaintPaint(QPainter& painter, QPoint origin, const IntRect& clip)
 {
-    // The header keeps the lines added before an error, as the painter leaves them.
-    try {
-        PaintGraph(store_, ui_->tbScanToGraph->Position(), clip, painter, origin, *graphBitmap_,
-                   header_, stripHeight_);
-    } catch (...) {
-        ShowHeader();
-        throw;
-    }
-    ShowHeader();
+    Paint(painter, origin, clip);
 }
 
 void TMainForm::tbScanToGraphChange()
@@ -337,13 +263,12 @@ void TMainForm::tbScanToGraphChange()
     ui_->DrawScroll->ResetPaintErrors();
     // Paints now, inside the change, also in the middle of a load.
     ui_->DrawScroll->viewport()->repaint();
-    if (OnScanChanged)
-        OnScanChanged();
+    emit ScanChanged();
 }
 
 void TMainForm::ShowHeader()
 {
-    QString shown = header_;
+    QString shown = HeaderText();
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ui_->lbHeaderData->setText(shown);
     // Assistive tools hear of a change: only when there is one, not at every paint.
@@ -355,65 +280,20 @@ void TMainForm::ShowHeader()
 
 void TMainForm::CenterOnScreen()
 {
-    PlaceOnScreen();
-    // The frame's own size is known once the window is shown: place it again then.
-    placeWhenShown_ = !isVisible();
+    placement_->Centre();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (placeWhenShown_) {
-        placeWhenShown_ = false;
-        PlaceOnScreen();
-        // A window manager frames the window only after it is mapped (X11 reports the
-        // frame in _NET_FRAME_EXTENTS then): until that, the frame is taken as the
-        // client area and a title bar could end up off the screen. Without a window
-        // manager no frame comes: stop waiting after a while.
-        placeWhenFramed_ = true;
-        QTimer::singleShot(kFrameWaitMs, this, [this] { placeWhenFramed_ = false; });
-        // The frame's extents can come after the last move or resize of the mapping
-        // (seen on a loaded machine): looked at again until they are there.
-        auto* look = new QTimer(this);
-        connect(look, &QTimer::timeout, this, [this, look] {
-            PlaceWhenFramed();
-            if (!placeWhenFramed_)
-                look->deleteLater();
-        });
-        look->start(kFrameLookMs);
-    }
+    placement_->Shown();
 }
 
 bool TMainForm::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate ||
-        type == QEvent::UpdateRequest)
-        PlaceWhenFramed();
+    placement_->Seen(event->type());
     return handled;
-}
-
-void TMainForm::PlaceWhenFramed()
-{
-    if (placeWhenFramed_ && frameGeometry().size() != size()) {
-        placeWhenFramed_ = false;
-        PlaceOnScreen();
-    }
-}
-
-void TMainForm::PlaceOnScreen()
-{
-    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shownOn)
-        return;
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QSize border = frame.size() - client.size();
-    const QRect placed = CentredInside(frame.size(), shownOn->availableGeometry());
-    if (placed.size() != frame.size())
-        resize(placed.size() - border);
-    move(placed.topLeft());
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,6 @@
 #include "MeasureActions.h"
 
+#include "ActionTable.h"
 #include "CsvExportRun.h"
 #include "FindDialog.h"
 #include "MainUnit.h"
@@ -29,6 +30,18 @@ MeasureActions::~MeasureActions()
 {
     delete statistics_;
     delete find_;
+}
+
+void MeasureActions::AddActions(ActionTable& table)
+{
+    // M is a letter the notes fields take as text: its row makes it a graph area key.
+    table.Add(QStringLiteral("Mark first scan"), this, &MeasureActions::MarkFirst);
+    table.Add(QStringLiteral("Mark last scan"), this, &MeasureActions::MarkLast);
+    table.Add(QStringLiteral("Clear marks"), this, &MeasureActions::ClearMarks);
+    table.Add(QStringLiteral("Statistics"), this, &MeasureActions::OpenStatistics);
+    table.Add(QStringLiteral("Find..."), this, &MeasureActions::OpenFind);
+    SetFindKeys(table.Add(QStringLiteral("Find next"), this, &MeasureActions::FindNext),
+                table.Add(QStringLiteral("Find previous"), this, &MeasureActions::FindPrevious));
 }
 
 void MeasureActions::MarkFirst()

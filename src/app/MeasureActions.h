@@ -9,6 +9,7 @@ class QAction;
 
 namespace orvalis {
 
+class ActionTable;
 struct ChannelStore;
 class FindDialog;
 class ScanMarks;
@@ -22,6 +23,10 @@ class MeasureActions : public QObject {
 public:
     MeasureActions(TMainForm& window, const ChannelStore& store);
     ~MeasureActions() override;
+
+    // The measure actions of the window's key table: the marks, "Statistics", "Find...",
+    // "Find next" and "Find previous".
+    void AddActions(ActionTable& table);
 
     // The span's marks, from the current scan.
     ScanMarks& Marks() { return *marks_; }

@@ -344,8 +344,8 @@ void OverviewWindow::Redraw()
 
 void OverviewWindow::Pick(int x)
 {
-    if (OnPickScan && overview_.scans > 0)
-        OnPickScan(overview_.ScanAt(x));
+    if (overview_.scans > 0)
+        emit ScanPicked(overview_.ScanAt(x));
 }
 
 void OverviewWindow::SelectSpan(int x0, int x1)
@@ -357,8 +357,7 @@ void OverviewWindow::SelectSpan(int x0, int x1)
     const std::int64_t first = overview_.FirstScan(c0);
     const std::int64_t last = std::min(overview_.EndScan(c1), overview_.scans) - 1;
     ZoomTo(first, last + 1);
-    if (OnSelectSpan)
-        OnSelectSpan(std::int32_t(first), std::int32_t(last));
+    emit SpanSelected(std::int32_t(first), std::int32_t(last));
 }
 
 } // namespace orvalis

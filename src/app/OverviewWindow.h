@@ -22,6 +22,8 @@ struct ChannelStore;
 // shows the whole log, Left / Right (or a horizontal wheel) move along. store must
 // outlive it.
 class OverviewWindow : public QScrollArea {
+    Q_OBJECT
+
 public:
     OverviewWindow(const ChannelStore& store, QWidget* parent = nullptr);
 
@@ -54,11 +56,13 @@ public:
     // of `graphArea` (a child of mainWindow) as it can.
     void PlaceBeside(const QWidget& mainWindow, const QWidget& graphArea);
 
+signals:
     // A click or a drag, with the scan under the mouse.
-    std::function<void(std::int32_t scan)> OnPickScan;
+    void ScanPicked(std::int32_t scan);
     // A drag with Shift or the right button, with the first and last scan it spans.
-    std::function<void(std::int32_t first, std::int32_t last)> OnSelectSpan;
+    void SpanSelected(std::int32_t first, std::int32_t last);
 
+public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

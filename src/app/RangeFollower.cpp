@@ -249,7 +249,7 @@ void RangeFollower::Step()
     } else if (n < marks.size()) {
         const SeriesName series = SeriesOf(window_.RangePanels()[range]->DropFiles().first());
         job_->appends.push_back(
-            ReadAppend(ChannelFileName(series, static_cast<std::int32_t>(n)), marks[n]));
+            ReadAppend(ChannelFileName(series, static_cast<std::int32_t>(n)), marks[n], buffer_));
         job_->roomMade = false;
         if (job_->appends.back().kind == ChannelAppend::Kind::Reload) {
             job_.reset();

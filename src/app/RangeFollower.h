@@ -101,6 +101,7 @@ private:
     QTimer step_;
     std::vector<int> queue_; // ranges to update, in order
     std::optional<AppendJob> job_;
+    AppendBuffer buffer_; // the text of the last append read, room for the next
     bool on_ = false;
     std::array<Followed, 3> ranges_;
 };

@@ -102,8 +102,7 @@ void ScanPlayer::Advance()
 
 void ScanPlayer::Changed()
 {
-    if (OnStateChanged)
-        OnStateChanged();
+    emit StateChanged();
 }
 
 } // namespace orvalis

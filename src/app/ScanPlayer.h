@@ -15,6 +15,8 @@ class ScanTrackBar;
 // has reached, skipping the ones between. Stops at the selector's maximum; the owner
 // stops it on user input and loads (Pause). selector must outlive this object.
 class ScanPlayer : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::int32_t kDefaultRate = 10;
     static constexpr std::int32_t kMinRate = 1;
@@ -47,9 +49,11 @@ public:
 
     // Where the time comes from (tests hand in a clock of their own); a steady clock.
     Clock Now;
+signals:
     // After playing starts or stops and after the rate changes.
-    std::function<void()> OnStateChanged;
+    void StateChanged();
 
+public:
 private:
     void Restart();
     void Changed();

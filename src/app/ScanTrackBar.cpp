@@ -29,8 +29,7 @@ ScanTrackBar::ScanTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 
     model_.OnChange = [this] {
         ShowModel();
-        if (OnChange)
-            OnChange();
+        emit Changed();
     };
     // Keys, wheel and dragging all arrive here; the model clamps as the slider does.
     connect(this, &QSlider::valueChanged, this, [this](int value) { model_.SetPosition(value); });

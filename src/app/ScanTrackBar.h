@@ -15,6 +15,8 @@ namespace orvalis {
 // minimum ignored). The slider always shows the model's range and position, and a
 // focus mark while it has the focus.
 class ScanTrackBar : public QSlider {
+    Q_OBJECT
+
 public:
     explicit ScanTrackBar(QWidget* parent = nullptr);
 
@@ -28,9 +30,11 @@ public:
     // Clamped to [Min(), Max()]; OnChange runs when the position changes.
     void SetPosition(std::int32_t p);
 
-    // Runs once per change of Position(), by the user or by the program.
-    std::function<void()> OnChange;
+signals:
+    // Once per change of Position(), by the user or by the program.
+    void Changed();
 
+public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -19,10 +20,24 @@ const QString kVersionKey = QStringLiteral("version");
 const QString kRecent = QStringLiteral("recent");
 constexpr int kRanges = 3;
 
-QString RecentKey(int index, const char* field)
+bool Valid(const RecentEntry& entry)
 {
-    // QSettings' own array form: recent/size, recent/1/path, ...
-    return QStringLiteral("recent/%1/%2").arg(index + 1).arg(QLatin1String(field));
+    return QDir::isAbsolutePath(entry.path) && entry.range >= 0 && entry.range < kRanges;
+}
+
+// Every entry the file lists, in its order; a range that is not a number is -1 (not valid).
+QList<RecentEntry> ListedRecent(QSettings& file)
+{
+    QList<RecentEntry> entries;
+    const int size = file.beginReadArray(kRecent);
+    for (int i = 0; i < size; ++i) {
+        file.setArrayIndex(i);
+        bool numbered = false;
+        const int range = file.value(QStringLiteral("range")).toInt(&numbered);
+        entries.push_back({file.value(QStringLiteral("path")).toString(), numbered ? range : -1});
+    }
+    file.endArray();
+    return entries;
 }
 
 void PrintWarning(const QString& text)
@@ -37,9 +52,11 @@ Settings::Settings() = default;
 Settings::Settings(const QString& path, Warner warn) : path_(path), warn_(std::move(warn))
 {
     Open();
+    if (!file_)
+        return;
     // Bad entries are said once, at start, not at every look at the list.
-    const int listed = std::min(Get(QStringLiteral("recent/size")).toInt(), kMaxRecent);
-    const auto valid = static_cast<int>(Recent().size());
+    const auto listed = std::min(ListedRecent(*file_).size(), qsizetype(kMaxRecent));
+    const auto valid = Recent().size();
     if (valid < listed)
         Warn(QStringLiteral("%1: %2 of the %3 recent series are not valid and are left out")
                  .arg(path_)
@@ -104,28 +121,22 @@ QVariant Settings::Get(const QString& key) const
     return file_ ? file_->value(key) : memory_.value(key);
 }
 
+void Settings::ReplaceInvalidFile()
+{
+    if (!replaceFile_)
+        return;
+    replaceFile_ = false;
+    QFile::remove(path_);
+    file_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+}
+
 void Settings::Set(const QString& key, const QVariant& value)
 {
-    if (replaceFile_) {
-        replaceFile_ = false;
-        QFile::remove(path_);
-        file_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
-    }
+    ReplaceInvalidFile();
     if (file_)
         file_->setValue(key, value);
     else
         memory_.insert(key, value);
-}
-
-void Settings::Remove(const QString& key)
-{
-    if (file_) {
-        file_->remove(key);
-        return;
-    }
-    const QString group = key + QLatin1Char('/');
-    for (auto it = memory_.begin(); it != memory_.end();)
-        it = it.key() == key || it.key().startsWith(group) ? memory_.erase(it) : std::next(it);
 }
 
 void Settings::Written()
@@ -164,23 +175,25 @@ void Settings::SetFolder(const QString& dialog, const QString& folder)
 
 QList<RecentEntry> Settings::Recent()
 {
-    // What another window wrote meanwhile.
-    if (file_)
-        file_->sync();
     QList<RecentEntry> entries;
-    const int size = Get(QStringLiteral("recent/size")).toInt();
-    for (int i = 0; i < size && entries.size() < kMaxRecent; ++i) {
-        const QString path = Get(RecentKey(i, "path")).toString();
-        bool numbered = false;
-        const int range = Get(RecentKey(i, "range")).toInt(&numbered);
-        if (QDir::isAbsolutePath(path) && numbered && range >= 0 && range < kRanges)
-            entries.push_back({path, range});
-    }
+    if (file_)
+        file_->sync(); // what another window wrote meanwhile
+    for (const RecentEntry& entry : file_ ? ListedRecent(*file_) : memoryRecent_)
+        if (Valid(entry) && entries.size() < kMaxRecent)
+            entries.push_back(entry);
     return entries;
 }
 
 void Settings::AddRecent(const RecentEntry& entry)
 {
+    // QSettings locks the file for each sync only: without a lock over the read and the
+    // write, another window's entry written between them would be overwritten by this
+    // list. Its own lock file, as the file's is taken by the syncs within; the folder is
+    // made first, as the write would make it. After a long wait (a folder that cannot be
+    // written, a lock never freed) the list is merged unlocked.
+    QLockFile lock(path_ + QStringLiteral(".recent.lock"));
+    if (file_ && QDir().mkpath(QFileInfo(path_).path()))
+        (void)lock.tryLock(5000);
     QList<RecentEntry> entries = Recent();
     entries.removeAll(entry);
     entries.prepend(entry);
@@ -196,12 +209,20 @@ void Settings::ClearRecent()
 
 void Settings::WriteRecent(const QList<RecentEntry>& entries)
 {
-    Remove(kRecent);
-    Set(QStringLiteral("recent/size"), static_cast<int>(entries.size()));
-    for (int i = 0; i < entries.size(); ++i) {
-        Set(RecentKey(i, "path"), entries[i].path);
-        Set(RecentKey(i, "range"), entries[i].range);
+    ReplaceInvalidFile();
+    if (!file_) {
+        memoryRecent_ = entries;
+        return;
     }
+    // A shorter list would leave the old list's last entries in the file.
+    file_->remove(kRecent);
+    file_->beginWriteArray(kRecent, static_cast<int>(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        file_->setArrayIndex(i);
+        file_->setValue(QStringLiteral("path"), entries[i].path);
+        file_->setValue(QStringLiteral("range"), entries[i].range);
+    }
+    file_->endArray();
     Written();
 }
 

@@ -78,7 +78,7 @@ private:
     void Open();
     QVariant Get(const QString& key) const;
     void Set(const QString& key, const QVariant& value);
-    void Remove(const QString& key);
+    void ReplaceInvalidFile();
     void WriteRecent(const QList<RecentEntry>& entries);
     void Written();
     void Warn(const QString& text) const;
@@ -89,6 +89,7 @@ private:
     bool replaceFile_ = false;        // an invalid file, replaced at the first change
     bool writeWarned_ = false;
     QVariantMap memory_;
+    QList<RecentEntry> memoryRecent_;
 };
 
 } // namespace orvalis

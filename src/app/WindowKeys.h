@@ -19,6 +19,16 @@ enum class KeyPlace {
     Overview,  // in the "Overview" window
 };
 
+// The groups of the graph area's context menu, in its order, a separator between
+// them; Strips is the "Strip height" submenu at the head of View.
+enum class MenuGroup { None, Files, Strips, View, Output, Help };
+
+// Where a row's action stands in the context menu: its group, and its place there.
+struct MenuSpot {
+    MenuGroup group = MenuGroup::None; // None: not in the menu
+    int order = 0;
+};
+
 // One way in: an action of the window (text set) or a control's own keys and mouse
 // (text empty). The window's actions are made from these rows, the help window lists
 // them, so neither can name a key the other lacks.
@@ -27,11 +37,12 @@ struct KeyRow {
     QList<QKeySequence> keys; // its shortcuts, the first the one menus show
     KeyPlace place = KeyPlace::Window;
     QString description; // what it does, for the help window
+    MenuSpot menu = {};  // its place in the graph area's context menu
     QString mouse = {};  // other ways in, in words ("double-click on a target")
 };
 
 // The main window's rows, in the order the help window lists them. A new action of
-// WindowActions is a new row here.
+// the window is a new row here and a handler in its concern's actions.
 const std::vector<KeyRow>& WindowKeyRows();
 // The overview window's own rows; its keys and mouse are its own to handle.
 const std::vector<KeyRow>& OverviewKeyRows();

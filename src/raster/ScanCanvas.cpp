@@ -56,7 +56,6 @@ void TScanCanvas::SetFontSize(int points)
         return;
     fontSize_ = points;
     fontReady_ = false;
-    layouts_.clear();
 }
 
 const QFont& TScanCanvas::Font()
@@ -96,26 +95,10 @@ void TScanCanvas::FillRows(std::int32_t firstRow, std::int32_t rowCount)
     });
 }
 
-const TScanCanvas::LaidOutText& TScanCanvas::LayOut(const QString& text)
-{
-    constexpr int kMaxLayouts = 512;
-    if (const auto it = layouts_.constFind(text); it != layouts_.constEnd())
-        return *it;
-    if (layouts_.size() >= kMaxLayouts)
-        layouts_.clear();
-    LaidOutText laidOut;
-    laidOut.text = QStaticText(text);
-    laidOut.text.setTextFormat(Qt::PlainText);
-    laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    laidOut.text.prepare(QTransform(), Font());
-    laidOut.width = QFontMetrics(Font()).horizontalAdvance(text);
-    return *layouts_.insert(text, laidOut);
-}
-
 void TScanCanvas::TextOut(int x, int y, const QString& text)
 {
     const QFont& font = Font();
-    const LaidOutText& laidOut = LayOut(text);
+    const TextLayouts::LaidOut& laidOut = layouts_.LayOut(text, font);
     const int height = TextHeight(text);
     const QColor brush = ToQColor(brushColor_);
     const QColor pen = ToQColor(fontColor_);

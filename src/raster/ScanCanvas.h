@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Color.h"
+#include "TextLayouts.h"
 
 #include <QFont>
-#include <QHash>
-#include <QStaticText>
 #include <QString>
 
 #include <cstdint>
@@ -47,21 +46,13 @@ public:
     void TextOutTo(QPainter& dest, int x, int y, const QString& text);
 
 private:
-    // A text laid out once in the current font, with its advance width in pixels.
-    struct LaidOutText {
-        QStaticText text;
-        int width = 0;
-    };
-    const LaidOutText& LayOut(const QString& text);
-
     TScanBitmap& owner_;
     TColor brushColor_ = 0xFFFFFF;
     TColor fontColor_ = clBlack;
     int fontSize_ = 8;
     QFont font_;
     bool fontReady_ = false;
-    // Strip labels repeat on every paint; shaping them anew would cost more than the fill.
-    QHash<QString, LaidOutText> layouts_;
+    TextLayouts layouts_;
 };
 
 } // namespace orvalis

@@ -12,6 +12,6 @@ namespace orvalis {
 // failed or cancelled export leaves the file as it was. Throws Exception "Cannot write
 // <path>: <reason>", or ECsvCancelled.
 void SaveCsv(const ChannelStore& store, ScanSpan span, const std::string& path,
-             const CsvPulse& pulse = {});
+             const CsvPulse& pulse = {}, const CsvOptions& options = {});
 
 } // namespace orvalis

@@ -85,7 +85,7 @@ void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan,
         return;
     const TScanData record = channel.Scans[static_cast<std::size_t>(scan)];
     for (std::int32_t i = 0; i < kScanLength; ++i) {
-        if (!(first + i < static_cast<std::int64_t>(channel.Samples.size())))
+        if (!DrawsSample(channel, scan, std::int64_t(first) + i))
             continue;
         const std::int32_t v = record.Values[static_cast<std::size_t>(i)];
         const std::int32_t fromTop = record.Baseline + record.DataSpan - v;
@@ -181,6 +181,12 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
                 canvas.TextOutTo(target, std::int32_t(destX) + 2, std::int32_t(destY) + 2, label);
         }
     }
+}
+
+bool DrawsSample(const TGraphData& channel, std::int32_t scan, std::int64_t index)
+{
+    return HoldsScan(channel, scan) && index >= 0 &&
+           index < static_cast<std::int64_t>(channel.Samples.size());
 }
 
 std::optional<StripPlace> StripAt(const ChannelStore& store, std::int32_t B, std::int64_t x,

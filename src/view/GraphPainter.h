@@ -37,6 +37,10 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
                 QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight = {});
 
+// Whether PaintGraph draws a point for sample `index` of channel, in scan `scan`: only
+// where the channel holds the scan's record and the sample.
+bool DrawsSample(const TGraphData& channel, std::int32_t scan, std::int64_t index);
+
 // A place within the strips that PaintGraph draws: the strip of channel `channel` of
 // range `range`, at its pixel column `column` (0..255), which shows that channel's
 // sample scan * 256 + column.

@@ -5,10 +5,10 @@
 #include "Errors.h"
 #include "PngRowWriter.h"
 #include "ReplacedFile.h"
+#include "TextLayouts.h"
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QPainter>
 #include <QStaticText>
 
@@ -41,28 +41,10 @@ const QFont& OverviewFont()
     return font;
 }
 
-// A text laid out once, with its width: names repeat at every redraw, and shaping them
-// anew would cost more than the bands.
-struct LaidOut {
-    QStaticText text;
-    std::int32_t width = 0;
-};
-
-const LaidOut& LayOut(const QString& text)
+const TextLayouts::LaidOut& LayOut(const QString& text)
 {
-    static QHash<QString, LaidOut> cache;
-    constexpr qsizetype kMaxTexts = 4096;
-    if (const auto it = cache.constFind(text); it != cache.constEnd())
-        return *it;
-    if (cache.size() >= kMaxTexts)
-        cache.clear();
-    LaidOut laidOut;
-    laidOut.text = QStaticText(text);
-    laidOut.text.setTextFormat(Qt::PlainText);
-    laidOut.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    laidOut.text.prepare(QTransform(), OverviewFont());
-    laidOut.width = QFontMetrics(OverviewFont()).horizontalAdvance(text);
-    return *cache.insert(text, laidOut);
+    static TextLayouts layouts;
+    return layouts.LayOut(text, OverviewFont());
 }
 
 QString NameText(const OverviewChannel& channel)
@@ -134,8 +116,8 @@ void DrawNames(QPainter& painter, const Overview& overview,
     for (std::size_t b = 0; b < overview.bands.size(); ++b) {
         const OverviewBand& band = overview.bands[b];
         const QString name = NameText(channels[b]);
-        const LaidOut& whole = LayOut(name);
-        const LaidOut& shown =
+        const TextLayouts::LaidOut& whole = LayOut(name);
+        const TextLayouts::LaidOut& shown =
             whole.width <= room ? whole : LayOut(metrics.elidedText(name, Qt::ElideRight, room));
         const std::int32_t y = band.top + (band.height - metrics.height()) / 2;
         painter.drawStaticText(QPoint(kNamePadding, y), shown.text);

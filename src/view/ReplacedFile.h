@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSaveFile>
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -14,17 +16,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file written under a temporary name in the folder of its final path and renamed
-// over that path by Commit, so that readers see the old file or the whole new one.
-// Without Commit the temporary file is removed and the final path is left as it was.
+// A QSaveFile (readers see the old file or the whole new one; a symbolic link's target is
+// replaced and an existing file's permissions carry over; without Commit nothing is left
+// behind) with what the picture and CSV writers need and QSaveFile lacks: the system's
+// reason for a path that names a folder or an existing file that is not writable, where
+// QSaveFile has its own sentences; a write buffer, since QSaveFile writes unbuffered and
+// libpng hands over a few bytes at a time; and errors thrown at the failing step.
 class ReplacedFile {
 public:
-    // Creates the temporary file at once, so that a folder that is missing or not
-    // writable, or a path that names a folder, fails here before any work is done.
-    // A symbolic link is followed: its target is replaced, the link kept. An existing
-    // file's permissions carry over. Throws FileWriteError.
+    // Opens at once, so that a folder that is missing or not writable, or a path that
+    // names a folder, fails here before any work is done. Throws FileWriteError.
     explicit ReplacedFile(const std::string& path);
-    ~ReplacedFile();
     ReplacedFile(const ReplacedFile&) = delete;
     ReplacedFile& operator=(const ReplacedFile&) = delete;
 
@@ -36,18 +38,17 @@ public:
     void Overwrite(std::size_t offset, const void* data, std::size_t size);
     // Empties the file, to start its content again. Throws FileWriteError.
     void Restart();
-    // Writes out the buffer, syncs the data to disk and renames the file over the final
-    // path. Throws FileWriteError and removes the temporary file when any step fails.
+    // Writes out the buffer, syncs the data to disk and puts the file in place of the final
+    // path. Throws FileWriteError and leaves the final path as it was when any step fails.
     void Commit();
 
 private:
+    void WriteOut(const char* bytes, std::size_t size);
     void Flush();
-    void Discard() noexcept;
+    [[noreturn]] void Fail();
 
-    std::string finalPath_;
-    std::string tempPath_;
-    int fd_ = -1;
-    std::vector<unsigned char> buffer_;
+    QSaveFile file_;
+    std::vector<char> buffer_;
     std::size_t used_ = 0;
     std::size_t size_ = 0;
 };

@@ -44,9 +44,10 @@ class DropPanelTest : public testing::Test {
 protected:
     DropPanelTest()
     {
-        panel.OnDropFiles = [this](TDropPanel* sender, const QStringList& files) {
-            drops.push_back({sender, files});
-        };
+        QObject::connect(&panel, &TDropPanel::FilesDropped,
+                         [this](TDropPanel* sender, const QStringList& files) {
+                             drops.push_back({sender, files});
+                         });
     }
 
     TDropPanel panel;

@@ -66,7 +66,7 @@ TEST(LoadProgress, SlowLoadPaintsRefusesInputShowsProgressAndCancels)
     int paintsBefore = -1;
     int pulsesAfterCancel = -1;
     bool busyCursor = false;
-    watch.OnPulse = [&] {
+    const QMetaObject::Connection pulse = QObject::connect(&watch, &LoadWatch::Pulsed, [&] {
         if (pulsesAfterCancel >= 0) {
             ++pulsesAfterCancel;
             return;
@@ -90,10 +90,10 @@ TEST(LoadProgress, SlowLoadPaintsRefusesInputShowsProgressAndCancels)
         EXPECT_TRUE(progress->labelText().contains("slow")) << progress->labelText().toStdString();
         QTest::keyClick(progress, Qt::Key_Escape);
         pulsesAfterCancel = 0;
-    };
+    });
     const std::string error =
         ErrorOf([&] { window.LoadChannelSet(window.RangePanels()[0], {first}); });
-    watch.OnPulse = nullptr;
+    QObject::disconnect(pulse);
 
     EXPECT_EQ(error, "Loading cancelled");
     EXPECT_TRUE(busyCursor);
@@ -140,9 +140,8 @@ TEST(LoadProgress, QuickLoadShowsNoProgressWindow)
     ChannelStore store;
     TMainForm window(store);
     bool sawProgress = false;
-    window.Loading().OnPulse = [&] {
-        sawProgress = sawProgress || window.Loading().ProgressWindow();
-    };
+    QObject::connect(&window.Loading(), &LoadWatch::Pulsed,
+                     [&] { sawProgress = sawProgress || window.Loading().ProgressWindow(); });
     window.LoadChannelSet(window.RangePanels()[0], {first});
     EXPECT_FALSE(sawProgress);
     EXPECT_EQ(store.GraphData[0].size(), 2u);

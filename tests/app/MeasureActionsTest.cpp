@@ -258,13 +258,14 @@ TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesThe
     actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
     target = folder.Write("kept.csv", "as before\n");
     int pulses = 0;
-    window.Loading().OnPulse = [&] {
-        ++pulses;
-        EXPECT_TRUE(window.IsLoading()) << "the window refuses input meanwhile";
-        window.Loading().Cancel();
-    };
+    const QMetaObject::Connection pulse =
+        QObject::connect(&window.Loading(), &LoadWatch::Pulsed, [&] {
+            ++pulses;
+            EXPECT_TRUE(window.IsLoading()) << "the window refuses input meanwhile";
+            window.Loading().Cancel();
+        });
     actions.ExportCsv();
-    window.Loading().OnPulse = nullptr;
+    QObject::disconnect(pulse);
     EXPECT_GE(pulses, 1);
     QFile kept(target);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -281,9 +282,10 @@ TEST_F(MeasureActionsTest, ClosingDuringAnExportClosesOnceItEnds)
     actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
     const QString target = folder.Write("kept.csv", "as before\n");
     actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&) { return target; };
-    window.Loading().OnPulse = [&] { window.close(); };
+    const QMetaObject::Connection pulse =
+        QObject::connect(&window.Loading(), &LoadWatch::Pulsed, [&] { window.close(); });
     actions.ExportCsv();
-    window.Loading().OnPulse = nullptr;
+    QObject::disconnect(pulse);
     EXPECT_TRUE(window.isVisible()) << "not while the export ran";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30'000));
     QFile kept(target);

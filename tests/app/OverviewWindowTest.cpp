@@ -26,10 +26,12 @@ public:
         store.GraphData[0].push_back(test::Channel("a0.txt", samples));
         samples.resize(std::size_t(3000) * kScanLength);
         store.GraphData[2].push_back(test::Channel("m0.txt", samples));
-        window.OnPickScan = [this](std::int32_t scan) { picked.push_back(scan); };
-        window.OnSelectSpan = [this](std::int32_t first, std::int32_t last) {
-            selected = {first, last};
-        };
+        QObject::connect(&window, &OverviewWindow::ScanPicked,
+                         [this](std::int32_t scan) { picked.push_back(scan); });
+        QObject::connect(&window, &OverviewWindow::SpanSelected,
+                         [this](std::int32_t first, std::int32_t last) {
+                             selected = {first, last};
+                         });
         window.resize(700, 200);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));

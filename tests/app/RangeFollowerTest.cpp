@@ -201,11 +201,7 @@ TEST_F(RangeFollowerTest, FollowsWhatWasDroppedLast)
 TEST_F(RangeFollowerTest, AppendsAreAppliedWithoutALoad)
 {
     int loads = 0;
-    const auto starting = window.OnLoadStarting;
-    window.OnLoadStarting = [&] {
-        ++loads;
-        starting();
-    };
+    QObject::connect(&window, &TMainForm::LoadStarting, [&] { ++loads; });
     QSignalSpy updates(&actions.Follower(), &RangeFollower::Reloaded);
     const std::pair<const char*, QByteArray> writes[] = {
         {"run0.txt", "17\r\n18\n"}, {"run1.txt", "1"}, {"run1.txt", "9\r"}, {"run1.txt", "\n20"}};

@@ -24,7 +24,9 @@ class ScanTrackBarTest : public testing::Test {
 protected:
     ScanTrackBarTest()
     {
-        bar.OnChange = [this] { changes.push_back({bar.Position(), bar.value(), bar.maximum()}); };
+        QObject::connect(&bar, &ScanTrackBar::Changed, [this] {
+            changes.push_back({bar.Position(), bar.value(), bar.maximum()});
+        });
     }
 
     void ExpectShown(int min, int max, int position)
@@ -102,7 +104,9 @@ TEST(ScanTrackBarMaxTest, FollowsTheTrackbarRule)
         ScanTrackBar bar;
         bar.SetPosition(c.position);
         std::vector<ChangeSeen> changes;
-        bar.OnChange = [&] { changes.push_back({bar.Position(), bar.value(), bar.maximum()}); };
+        QObject::connect(&bar, &ScanTrackBar::Changed, [&] {
+            changes.push_back({bar.Position(), bar.value(), bar.maximum()});
+        });
 
         bar.SetMax(c.newMax);
 

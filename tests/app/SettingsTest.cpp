@@ -90,6 +90,26 @@ TEST_F(SettingsTest, RecentListIsNewestFirstWithoutCopiesAndAtMostTen)
     EXPECT_TRUE(Open()->Recent().isEmpty());
 }
 
+// A file as the window has always written it keeps its list, and a shorter list written
+// over a longer one leaves none of the old entries in the file.
+TEST_F(SettingsTest, ExistingFileKeepsItsRecentList)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    Write("[General]\nversion=1\n\n[recent]\n1\\path=/s/b0.txt\n1\\range=2\n"
+          "2\\path=/s/a0.txt\n2\\range=0\n3\\path=/t/c0.txt\n3\\range=1\nsize=3\n");
+    const auto settings = Open();
+    const QList<RecentEntry> kept = {{"/s/b0.txt", 2}, {"/s/a0.txt", 0}, {"/t/c0.txt", 1}};
+    EXPECT_EQ(settings->Recent(), kept);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    settings->AddRecent({"/s/a0.txt", 0});
+    EXPECT_EQ(Open()->Recent(), (QList<RecentEntry>{kept[1], kept[0], kept[2]}));
+    settings->ClearRecent();
+    settings->AddRecent({"/u/d0.txt", 1});
+    EXPECT_EQ(Open()->Recent(), (QList<RecentEntry>{{"/u/d0.txt", 1}}));
+    EXPECT_FALSE(Content().contains("2\\path")) << Content().toStdString();
+}
+
 struct BadFileCase {
     const char* name;
     QByteArray content;

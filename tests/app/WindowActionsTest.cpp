@@ -7,6 +7,7 @@
 #include "MainUnit.h"
 #include "RangeFollower.h"
 #include "ScanTrackBar.h"
+#include "WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace orvalis {
@@ -106,6 +109,21 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     ActOn({"--mixed", QFile::encodeName(folder.Path("bad0.txt")).constData()});
     QCoreApplication::processEvents();
     EXPECT_EQ(errors.messages, QStringList{"'x' is not a valid integer value"});
+}
+
+TEST_F(WindowActionsTest, CommandLineUnitsApplyToWhatTheRangeHoldsThen)
+{
+    const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 3, 300));
+    ActOn({"--rate", "a:10", "--range-a", a.constData(), "--calibrate", "a:0.5:-1:V", "--calibrate",
+           "a1:-2:0", "--rate", "a:10000", "--calibrate", "a7:1:0"});
+    EXPECT_EQ(store.Units[0].rate, 10000);
+    ASSERT_NE(store.Units[0].CalibrationOf(2), nullptr);
+    EXPECT_EQ(store.Units[0].CalibrationOf(2)->unit, "V");
+    EXPECT_EQ(store.Units[0].CalibrationOf(1)->gain, -2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages,
+              (QStringList{"Range A holds no channels to give a rate", "Range A has no channel 7"}))
+        << "before the drop, range A held nothing";
 }
 
 // A typed path may be wrong; "Open with" may pass more files than there are targets.
@@ -464,6 +482,7 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
                                   "Mark last scan\tShift+M",
                                   "Clear marks\t",
                                   "Statistics\tCtrl+I",
+                                  "Spectrum\tF4",
                                   "Find...\tCtrl+F",
                                   "Play\tSpace",
                                   "Rate: 10 scans a second\t",
@@ -482,6 +501,32 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
     EXPECT_TRUE(actions.Follower().IsOn());
     follow->trigger();
     EXPECT_FALSE(actions.Follower().IsOn());
+}
+
+// A row placed in the menu whose concern forgot its entry would be listed in the help
+// window and nowhere to click; each is there, with the row's keys, in its group's menu.
+TEST_F(WindowActionsTest, EveryRowMeantForTheContextMenuIsInIt)
+{
+    const auto menu = actions.ContextMenu();
+    std::map<QString, std::pair<const QAction*, const QMenu*>> shown;
+    const std::function<void(const QMenu&)> collect = [&](const QMenu& from) {
+        for (const QAction* action : from.actions()) {
+            shown.emplace(action->text(), std::pair{action, &from});
+            if (action->menu())
+                collect(*action->menu());
+        }
+    };
+    collect(*menu);
+    for (const KeyRow& row : WindowKeyRows()) {
+        if (row.menu.group == MenuGroup::None)
+            continue;
+        const auto found = shown.find(row.text);
+        ASSERT_NE(found, shown.end()) << row.text.toStdString();
+        const auto [action, in] = found->second;
+        EXPECT_EQ(action->shortcuts(), row.keys) << row.text.toStdString();
+        EXPECT_EQ(in == menu.get(), row.menu.group != MenuGroup::Strips) << row.text.toStdString();
+        EXPECT_TRUE(action->isEnabled()) << row.text.toStdString();
+    }
 }
 
 } // namespace

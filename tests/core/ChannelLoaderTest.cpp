@@ -244,7 +244,10 @@ TEST(LoadChannelSet, SeriesWithoutChannelZeroKeepsTheRangeAndFinishesTheDrop)
     LoadChannelSet(store, host, 2, {dir.WriteSamples("other1.txt", {1, 2})});
     EXPECT_EQ(FileNames(store.GraphData[2]), std::vector<std::string>{"run0.txt"});
     EXPECT_EQ(store.MaxSpan, 50);
-    EXPECT_EQ(host.Calls, (std::vector<std::string>{"RequestRepaint", "SetGraphHeight 74"}));
+    EXPECT_EQ(host.Calls, (std::vector<std::string>{"NoChannelZero " + dir.Path("other0.txt"),
+                                                    "RequestRepaint", "SetGraphHeight 74"}));
+    EXPECT_EQ(MissingSeriesNote(dir.Path("other0.txt")),
+              "No other0.txt: a series starts at channel 0");
 }
 
 // The selector at 40 and files of 2560 lines: the maximum becomes 9, the position

@@ -56,12 +56,13 @@ public:
         marks = loader.Marks();
     }
 
-    // What ReadAppend makes of each file now.
-    std::vector<ChannelAppend> Read() const
+    // What ReadAppend makes of each file now; one buffer for every file and round, as the
+    // follower keeps it, so that a short append is read where a longer one was.
+    std::vector<ChannelAppend> Read()
     {
         std::vector<ChannelAppend> appends;
         for (std::size_t n = 0; n < marks.size(); ++n)
-            appends.push_back(ReadAppend(paths_[n], marks[n]));
+            appends.push_back(ReadAppend(paths_[n], marks[n], buffer_));
         return appends;
     }
 
@@ -96,6 +97,7 @@ public:
 private:
     const TempDir& dir_;
     std::vector<std::string> paths_;
+    AppendBuffer buffer_;
 };
 
 // The whole text a channel's writer will have written, lines of plain digits with

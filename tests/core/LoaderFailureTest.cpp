@@ -74,7 +74,8 @@ TEST(LoaderFailure, RangeIndexOutsideTheThreeRanges)
             EXPECT_TRUE(list.empty());
 
         EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, range, {noChannelZero}); }), "");
-        EXPECT_EQ(host.Calls, (std::vector<std::string>{"RequestRepaint", "SetGraphHeight 16"}));
+        EXPECT_EQ(host.Calls, (std::vector<std::string>{"NoChannelZero " + dir.Path("other0.txt"),
+                                                        "RequestRepaint", "SetGraphHeight 16"}));
         EXPECT_EQ(store.MaxSpan, 0);
     }
 }

@@ -89,12 +89,22 @@ TEST(RenderMeasure, ExportCsvWritesTheSpanAndFailsOnAFolderItCannotWrite)
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = file.readAll().split('\n');
+    file.close();
     ASSERT_EQ(rows.size(), 1 + 512 + 1) << "header, rows, and the empty rest after the last \\n";
     EXPECT_EQ(rows[0], "a0.txt,a1.txt,m0.txt");
     EXPECT_EQ(rows[1], "56,112,9") << "sample 256";
     EXPECT_EQ(rows[256], "11,22,9") << "sample 511";
     EXPECT_EQ(rows[257], "12,24,") << "sample 512: past m0's samples";
     EXPECT_EQ(rows.last(), "");
+
+    const RenderRun indexed =
+        RunRender(log.Drops() + QStringList{"--span", "1-2", "--export-csv", csv, "--csv-index"});
+    ASSERT_EQ(indexed.exitCode, 0) << indexed.err.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> withIndex = file.readAll().split('\n');
+    file.close();
+    EXPECT_EQ(withIndex[0], "sample,a0.txt,a1.txt,m0.txt");
+    EXPECT_EQ(withIndex[257], "512,12,24,");
 
     const QString unwritable = log.folder.Path("missing/out.csv");
     const RenderRun failed = RunRender({"--range-a", log.a, "--export-csv", unwritable});

@@ -323,6 +323,7 @@ struct NoChannelZeroCase {
     const char* name;
     const char* dropped; // in the folder: good0..2, late1.txt, dir5.txt, a folder named dir0.txt
     const char* target;
+    const char* looked; // the channel 0 the note names
 };
 
 void PrintTo(const NoChannelZeroCase& row, std::ostream* os)
@@ -346,15 +347,16 @@ TEST_P(NoChannelZeroTest, KeepsTheRangeAndIsNoFailure)
 
     const QJsonObject state = run.Json();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err,
+              QString("orvalis-render: No %1: a series starts at channel 0\n").arg(c.looked));
     EXPECT_EQ(state["ranges"][0].toArray().size(), 3);
     EXPECT_EQ(state["ranges"][1].toArray().size(), 0);
     EXPECT_EQ(state["graphHeight"].toInt(), GraphHeight(3, 60));
 }
 
 const NoChannelZeroCase kNoChannelZeroCases[] = {
-    {"SeriesStartsAtOne", "late1.txt", "--range-b"},
-    {"ChannelZeroIsAFolder", "dir5.txt", "--range-a"},
+    {"SeriesStartsAtOne", "late1.txt", "--range-b", "late0.txt"},
+    {"ChannelZeroIsAFolder", "dir5.txt", "--range-a", "dir0.txt"},
 };
 
 INSTANTIATE_TEST_SUITE_P(RenderTool, NoChannelZeroTest, testing::ValuesIn(kNoChannelZeroCases),

@@ -37,6 +37,10 @@ public:
         Height = height;
     }
     std::int32_t LabelBandHeight() override { return LabelBand; }
+    void NoChannelZero(const std::string& channel0) override
+    {
+        Calls.push_back("NoChannelZero " + channel0);
+    }
 
     ScanSelector Selector;
     std::function<void()> OnChange;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -161,6 +162,28 @@ TEST(GraphPicture, ReplacesAnExistingFileKeepingItsPermissions)
     EXPECT_EQ(written.st_mode & 07777, 0640u);
     EXPECT_EQ(QImageReader(path).size(), QSize(kGraphWidth, GraphHeight(store)));
     EXPECT_EQ(Entries(folder.path()), QStringList{"graph.png"});
+}
+
+// The link is kept and its target, in another folder, gets the picture (and keeps its mode).
+TEST(GraphPicture, WritesThroughASymbolicLinkToItsTarget)
+{
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QString target = WriteOldPicture(elsewhere);
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0640), 0);
+    const QString link = QDir(folder.path()).filePath("link.png");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    const ChannelStore store = MixedStore();
+    SaveGraphPicture(store, 0, GraphHeight(store), kBackground, link.toStdString());
+
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    struct stat written {};
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0640u);
+    EXPECT_EQ(QImageReader(target).size(), QSize(kGraphWidth, GraphHeight(store)));
+    EXPECT_EQ(Entries(folder.path()), QStringList{"link.png"});
+    EXPECT_EQ(Entries(elsewhere.path()), QStringList{"graph.png"});
 }
 
 struct WriteFailureCase {

@@ -190,6 +190,11 @@ void FinishFailedDrop(ChannelStore& store, LoaderHost& host, std::int32_t rangeI
 
 } // namespace
 
+std::string MissingSeriesNote(const std::string& channel0)
+{
+    return "No " + std::string(ExtractFileName(channel0)) + ": a series starts at channel 0";
+}
+
 std::int32_t ScanMaxFor(std::size_t count) noexcept
 {
     const std::size_t fullScans =
@@ -386,8 +391,13 @@ void ChannelLoader::LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t
             KeepAhead(series, firstChannel);
         for (std::int32_t n = firstChannel;; n = CheckedAdd(n, 1)) {
             const std::string fileName = ChannelFileName(series, n);
-            if (!FileExists(fileName))
+            if (!FileExists(fileName)) {
+                if (n == 0)
+                    host.NoChannelZero(fileName);
                 break;
+            }
+            if (n == 0)
+                StartRangeSeries(store, rangeIndex, fileName);
             turnName_ = fileName;
             // A file that came after the series was measured weighs nothing in the share.
             turnBytes_ = std::size_t(n) < seriesSizes_.size() ? seriesSizes_[std::size_t(n)] : 0;

@@ -57,7 +57,14 @@ public:
         (void)progress;
         return false;
     }
+    // A drop whose series has no channel 0 loads nothing and is no failure; the host may
+    // say so where the user looks (MissingSeriesNote). channel0: the file looked for.
+    virtual void NoChannelZero(const std::string& channel0) { (void)channel0; }
 };
+
+// What a host tells the user of a drop without channel 0: "No run0.txt: a series starts
+// at channel 0", naming the file looked for without its folder.
+std::string MissingSeriesNote(const std::string& channel0);
 
 // A channel converted whole ahead of its turn, with its scans built: its turn only
 // moves the arrays into the store.

@@ -83,22 +83,6 @@ bool FindLineStart(ChannelReader& reader, std::uint64_t lineEnd, std::uint64_t t
     return floor == 0;
 }
 
-// The text of an append, kept for the next: bytes and SampleText::kPad zeros after them
-// (the cursor reads whole words past a line's end).
-char* Scratch(std::size_t bytes)
-{
-    thread_local std::unique_ptr<char[]> buffer;
-    thread_local std::size_t capacity = 0;
-    if (capacity < bytes) {
-        buffer.reset();
-        capacity = 0;
-        buffer.reset(new char[bytes + SampleText::kPad]);
-        capacity = bytes;
-    }
-    std::memset(buffer.get() + bytes, 0, SampleText::kPad);
-    return buffer.get();
-}
-
 ChannelAppend Reload() noexcept
 {
     return ChannelAppend{};
@@ -160,7 +144,20 @@ ChannelReadMark MarkLoaded(ChannelReader& reader, std::size_t samples) noexcept
     return mark;
 }
 
-ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mark) noexcept
+char* AppendBuffer::Room(std::size_t bytes)
+{
+    if (capacity_ < bytes) {
+        buffer_.reset();
+        capacity_ = 0;
+        buffer_.reset(new char[bytes + SampleText::kPad]);
+        capacity_ = bytes;
+    }
+    std::memset(buffer_.get() + bytes, 0, SampleText::kPad);
+    return buffer_.get();
+}
+
+ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mark,
+                         AppendBuffer& buffer) noexcept
 {
     if (!mark.followable)
         return Reload();
@@ -186,7 +183,7 @@ ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mar
         if (size - mark.textEnd > kAppendMaxBytes)
             return Reload(); // loaded as a drop is, with its progress
         const auto bytes = static_cast<std::size_t>(size - mark.lastLineStart);
-        char* const text = Scratch(bytes);
+        char* const text = buffer.Room(bytes);
         std::size_t lines = 0;
         if (!ReadWhole(file, mark.lastLineStart, text, bytes) || !CountLines(text, bytes, lines) ||
             lines == 0)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,26 @@ struct ChannelAppend {
     std::size_t readied = 0; // samples past the channel's end made ready for writing
 };
 
+// Where ReadAppend reads the text of an append: kept by the follower from one append to
+// the next (a followed log grows a little at a time), and freed with it.
+class AppendBuffer {
+public:
+    // Room for `bytes`, followed by SampleText::kPad zeros (the cursor reads whole words
+    // past a line's end). Throws std::bad_alloc.
+    char* Room(std::size_t bytes);
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+};
+
 // Reads what was appended to fileName since `mark`, as a load reads it (up to the size
 // it has now, never past a NUL, CR LF / LF / CR). Reload when the file cannot be opened,
 // is another file than the one marked, is shorter, changed within the kAppendCheckBytes
 // before the mark's end, was written without growing, holds a NUL or a line that is not
 // a sample in what was appended, or grew by more than kAppendMaxBytes. Never throws.
-ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mark) noexcept;
+ChannelAppend ReadAppend(const std::string& fileName, const ChannelReadMark& mark,
+                         AppendBuffer& buffer) noexcept;
 
 // Makes room in `channel` (the one append was read for) for append, at most `step`
 // samples a call: when its Samples have no room for it, copies them into append.room;

@@ -21,7 +21,8 @@ struct ScanSpan {
 };
 
 // "FROM-TO": two decimal scan numbers without sign, FROM <= TO, spaces allowed around
-// each; nothing otherwise.
+// each ("3 - 9" as typed into a dialog); nothing otherwise. The one reading of FROM-TO,
+// for the command lines' options as for the window.
 std::optional<ScanSpan> ParseScanSpan(std::string_view text);
 
 } // namespace orvalis

@@ -3,6 +3,8 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace orvalis {
 
@@ -17,11 +19,11 @@ bool IsBreak(char c) noexcept
 
 ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples,
                              std::size_t segmentBytes, WorkerPool* pool)
-    : converter_(chunkBytes, firstSamples)
-    , pool_(pool)
-    , segmentBytes_(pool && pool->Helpers() == 0 ? 0 : segmentBytes)
+    : pool_(pool)
+    , converter_(chunkBytes, firstSamples)
     , helpers_(pool ? pool->Helpers() : 2)
 {
+    segmentBytes_ = pool && pool->Helpers() == 0 ? 0 : segmentBytes;
 }
 
 ChannelReader::~ChannelReader()
@@ -43,24 +45,14 @@ void ChannelReader::StopHelpers() noexcept
     serving_ = kNone;
 }
 
+// A field whose move could throw would end the program inside the swap.
+static_assert(std::is_nothrow_move_constructible_v<ChannelReaderState> &&
+              std::is_nothrow_move_assignable_v<ChannelReaderState>);
+
 void swap(ChannelReader& a, ChannelReader& b) noexcept
 {
-    using std::swap;
     swap(a.converter_, b.converter_);
-    swap(a.linesLeft_, b.linesLeft_);
-    swap(a.textBytes_, b.textBytes_);
-    swap(a.segmentBytes_, b.segmentBytes_);
-    swap(a.segmented_, b.segmented_);
-    swap(a.segmentsStarted_, b.segmentsStarted_);
-    swap(a.passEnd_, b.passEnd_);
-    swap(a.cut_, b.cut_);
-    swap(a.assigned_, b.assigned_);
-    swap(a.serving_, b.serving_);
-    swap(a.inRound_, b.inRound_);
-    swap(a.nextRound_, b.nextRound_);
-    swap(a.ownNext_, b.ownNext_);
-    swap(a.ownBegin_, b.ownBegin_);
-    swap(a.ownEnd_, b.ownEnd_);
+    std::swap(static_cast<ChannelReaderState&>(a), static_cast<ChannelReaderState&>(b));
 }
 
 std::size_t ChannelReader::Open(const std::string& fileName)

@@ -16,6 +16,32 @@
 
 namespace orvalis {
 
+// What ChannelReader's swap exchanges with its converter, swapped whole: what was read of
+// the file.
+struct ChannelReaderState {
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    std::size_t linesLeft_ = 0;
+    std::uint64_t textBytes_ = 0;
+
+    // The second pass in segments of text that begin and end at line starts, in rounds:
+    // this reader converts the first segment of a round, its helpers one each of the
+    // next ones, which it hands out in turn; a helper handed out takes a segment of the
+    // next round, which begins with this reader's.
+    std::size_t segmentBytes_ = 0;
+    bool segmented_ = false;
+    bool segmentsStarted_ = false;
+    std::uint64_t passEnd_ = 0;   // the text's end
+    std::uint64_t cut_ = 0;       // the last boundary asked for, before its line start
+    std::uint64_t assigned_ = 0;  // where the last segment given out ends
+    std::size_t serving_ = kNone; // the helper whose samples are handed out now
+    std::size_t inRound_ = 0;     // the helpers with a segment of this round
+    std::size_t nextRound_ = 0;   // those with one of the next round
+    bool ownNext_ = false;        // this reader's segment of the next round:
+    std::uint64_t ownBegin_ = 0;  //   [ownBegin_, ownEnd_)
+    std::uint64_t ownEnd_ = 0;
+};
+
 // Reads one channel file at a time through buffers of its own that are reused for
 // every file, never holding a whole file. Open counts the lines, converting the first
 // of them (up to a bound) as it goes, so that most files are read once and their
@@ -24,7 +50,7 @@ namespace orvalis {
 // kept. The file is read as it was at open: never past its size then, nor past a NUL.
 // The reading is a SnapshotFile's, the counting and converting a LineConverter's, and
 // the segments of the second pass not converted here SegmentHelpers', on a WorkerPool.
-class ChannelReader {
+class ChannelReader : private ChannelReaderState {
 public:
     static constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
     // 8 MB of samples: files of up to about 28 MB of text are read once.
@@ -112,29 +138,9 @@ private:
     void ServeNext();
     void StopHelpers() noexcept;
 
-    LineConverter converter_;
-    std::size_t linesLeft_ = 0;
-    std::uint64_t textBytes_ = 0;
-
-    // The second pass in segments of text that begin and end at line starts, in rounds:
-    // this reader converts the first segment of a round, its helpers one each of the
-    // next ones, which it hands out in turn; a helper handed out takes a segment of the
-    // next round, which begins with this reader's.
-    WorkerPool* pool_;
-    std::size_t segmentBytes_;
-    bool segmented_ = false;
-    bool segmentsStarted_ = false;
-    std::uint64_t passEnd_ = 0;  // the text's end
-    std::uint64_t cut_ = 0;      // the last boundary asked for, before its line start
-    std::uint64_t assigned_ = 0; // where the last segment given out ends
-    std::vector<SegmentHelper> helpers_;
-    std::size_t serving_ = kNone; // the helper whose samples are handed out now
-    std::size_t inRound_ = 0;     // the helpers with a segment of this round
-    std::size_t nextRound_ = 0;   // those with one of the next round
-    bool ownNext_ = false;        // this reader's segment of the next round:
-    std::uint64_t ownBegin_ = 0;  //   [ownBegin_, ownEnd_)
-    std::uint64_t ownEnd_ = 0;
-    static constexpr std::size_t kNone = ~std::size_t{0};
+    WorkerPool* pool_;                   // stays with its reader
+    LineConverter converter_;            // its own swap
+    std::vector<SegmentHelper> helpers_; // stay with their reader, idle between files
 };
 
 } // namespace orvalis

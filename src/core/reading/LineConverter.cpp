@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,10 +84,9 @@ CountedPiece CountPiece(SnapshotFile& file, std::uint64_t from, std::uint64_t to
 
 } // namespace
 
-LineConverter::LineConverter(std::size_t chunkBytes, std::size_t firstSamples)
-    : file_(chunkBytes)
-    , firstLimit_(firstSamples)
+LineConverter::LineConverter(std::size_t chunkBytes, std::size_t firstSamples) : file_(chunkBytes)
 {
+    firstLimit_ = firstSamples;
 }
 
 void LineConverter::Reset() noexcept
@@ -98,29 +98,14 @@ void LineConverter::Reset() noexcept
     longLine_ = longLineDone_ = false;
 }
 
+// A field whose move could throw would end the program inside the swap.
+static_assert(std::is_nothrow_move_constructible_v<LineConverterState> &&
+              std::is_nothrow_move_assignable_v<LineConverterState>);
+
 void swap(LineConverter& a, LineConverter& b) noexcept
 {
-    using std::swap;
     swap(a.file_, b.file_);
-    swap(a.firstLimit_, b.firstLimit_);
-    swap(a.first_, b.first_);
-    swap(a.firstCount_, b.firstCount_);
-    swap(a.firstGiven_, b.firstGiven_);
-    swap(a.firstFault_, b.firstFault_);
-    swap(a.firstFaultLine_, b.firstFaultLine_);
-    swap(a.readTo_, b.readTo_);
-    swap(a.begin_, b.begin_);
-    swap(a.complete_, b.complete_);
-    swap(a.length_, b.length_);
-    swap(a.skipLf_, b.skipLf_);
-    swap(a.ended_, b.ended_);
-    swap(a.cursor_, b.cursor_);
-    swap(a.longLine_, b.longLine_);
-    swap(a.longLineDone_, b.longLineDone_);
-    swap(a.scanner_, b.scanner_);
-    swap(a.longHead_, b.longHead_);
-    swap(a.fault_, b.fault_);
-    swap(a.faultLine_, b.faultLine_);
+    std::swap(static_cast<LineConverterState&>(a), static_cast<LineConverterState&>(b));
 }
 
 // The whole text into the buffer; the cursor then works on it in place.

@@ -14,11 +14,42 @@
 
 namespace orvalis {
 
+// What LineConverter's swap exchanges with its file, swapped whole: what was read of it.
+struct LineConverterState {
+    // The lines the first pass converted, handed out before the second pass goes on
+    // after them.
+    std::size_t firstLimit_ = 0;
+    BigVector<std::uint16_t> first_;
+    std::size_t firstCount_ = 0;
+    std::size_t firstGiven_ = 0;
+    LineFault firstFault_ = LineFault::None; // the line after them is bad
+    std::string firstFaultLine_;
+
+    // The second pass: buffer[begin_, complete_) holds whole lines for the cursor,
+    // buffer[complete_, length_) the start of the next.
+    std::uint64_t readTo_ = 0; // the file's bytes read so far
+    std::size_t begin_ = 0;
+    std::size_t complete_ = 0;
+    std::size_t length_ = 0;
+    bool skipLf_ = false; // the last region ended with a CR: an LF next completes it
+    bool ended_ = false;  // the cursor holds the last region
+    SampleCursor cursor_{std::string_view()};
+
+    // A line longer than a chunk, judged as it passes.
+    bool longLine_ = false;
+    bool longLineDone_ = false; // judged; its sample comes before the cursor's
+    IntegerScanner scanner_;
+    std::string longHead_;
+
+    LineFault fault_ = LineFault::None;
+    std::string_view faultLine_;
+};
+
 // Counts and converts the lines of a file's text, a chunk at a time, never holding a
 // whole file: the first pass counts the lines, converting the first of them (up to a
 // bound) as it goes; the second converts on from where the first stopped, or a
 // segment of the text from one line start to another.
-class LineConverter {
+class LineConverter : private LineConverterState {
 public:
     // chunkBytes: as SnapshotFile. firstSamples: the most lines the first pass converts.
     LineConverter(std::size_t chunkBytes, std::size_t firstSamples);
@@ -78,35 +109,7 @@ private:
     bool ReadMore();
     void FeedLongLine(std::string_view piece);
 
-    SnapshotFile file_;
-
-    // The lines the first pass converted, handed out before the second pass goes on
-    // after them.
-    std::size_t firstLimit_;
-    BigVector<std::uint16_t> first_;
-    std::size_t firstCount_ = 0;
-    std::size_t firstGiven_ = 0;
-    LineFault firstFault_ = LineFault::None; // the line after them is bad
-    std::string firstFaultLine_;
-
-    // The second pass: buffer[begin_, complete_) holds whole lines for the cursor,
-    // buffer[complete_, length_) the start of the next.
-    std::uint64_t readTo_ = 0; // the file's bytes read so far
-    std::size_t begin_ = 0;
-    std::size_t complete_ = 0;
-    std::size_t length_ = 0;
-    bool skipLf_ = false; // the last region ended with a CR: an LF next completes it
-    bool ended_ = false;  // the cursor holds the last region
-    SampleCursor cursor_{std::string_view()};
-
-    // A line longer than a chunk, judged as it passes.
-    bool longLine_ = false;
-    bool longLineDone_ = false; // judged; its sample comes before the cursor's
-    IntegerScanner scanner_;
-    std::string longHead_;
-
-    LineFault fault_ = LineFault::None;
-    std::string_view faultLine_;
+    SnapshotFile file_; // its own swap: its cancel flag and pulse stay
 };
 
 } // namespace orvalis

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace orvalis {
 
@@ -17,8 +19,9 @@ constexpr std::size_t kUnsizedRead = std::size_t{64} << 10;
 
 } // namespace
 
-SnapshotFile::SnapshotFile(std::size_t chunkBytes) : chunk_(std::max<std::size_t>(chunkBytes, 64))
+SnapshotFile::SnapshotFile(std::size_t chunkBytes)
 {
+    chunk_ = std::max<std::size_t>(chunkBytes, 64);
 }
 
 void SnapshotFile::Open(const std::string& fileName)
@@ -59,23 +62,13 @@ void SnapshotFile::Reserve(std::size_t bytes)
     capacity_ = bytes;
 }
 
+// A field whose move could throw would end the program inside the swap.
+static_assert(std::is_nothrow_move_constructible_v<SnapshotFileState> &&
+              std::is_nothrow_move_assignable_v<SnapshotFileState>);
+
 void swap(SnapshotFile& a, SnapshotFile& b) noexcept
 {
-    using std::swap;
-    swap(a.chunk_, b.chunk_);
-    swap(a.buffer_, b.buffer_);
-    swap(a.capacity_, b.capacity_);
-    swap(a.file_, b.file_);
-    swap(a.source_, b.source_);
-    swap(a.fileName_, b.fileName_);
-    swap(a.textBytes_, b.textBytes_);
-    swap(a.firstPass_, b.firstPass_);
-    const std::uint64_t opened = a.opened_;
-    a.opened_.store(b.opened_);
-    b.opened_.store(opened);
-    const std::uint64_t size = a.size_;
-    a.size_.store(b.size_);
-    b.size_.store(size);
+    std::swap(static_cast<SnapshotFileState&>(a), static_cast<SnapshotFileState&>(b));
 }
 
 std::size_t SnapshotFile::ReadWhole(bool unsized)

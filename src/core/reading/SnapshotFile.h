@@ -11,11 +11,38 @@
 
 namespace orvalis {
 
+// A progress count that other threads read, copied as a value when its reader is swapped.
+struct SwappedCount : std::atomic<std::uint64_t> {
+    SwappedCount() noexcept = default;
+    SwappedCount(const SwappedCount& other) noexcept : std::atomic<std::uint64_t>(other.load()) {}
+    SwappedCount& operator=(const SwappedCount& other) noexcept
+    {
+        store(other.load());
+        return *this;
+    }
+    using std::atomic<std::uint64_t>::operator=;
+};
+
+// What SnapshotFile's swap exchanges, swapped whole: the file and what was read of it.
+// What stays with its reader is declared in SnapshotFile itself.
+struct SnapshotFileState {
+    std::size_t chunk_ = 64;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0; // bytes usable in buffer_, SampleText::kPad more allocated
+    std::unique_ptr<ChannelFile> file_;
+    ChannelFile* source_ = nullptr; // file_, or for a helper the file it converts from
+    std::string fileName_;
+    std::uint64_t textBytes_ = 0; // up to the end of the file as opened, or a NUL
+    bool firstPass_ = false;      // in Open: a NUL or a shrink ends the text
+    SwappedCount opened_;
+    SwappedCount size_;
+};
+
 // One channel file read as it was when opened, through a buffer of its own that is
 // reused for every file: never past its size then, nor past a NUL, and a file that
 // shrank since fails with EFOpenError. A helper's reads go through a file another
 // reader opened, with a buffer and a text end of their own.
-class SnapshotFile {
+class SnapshotFile : private SnapshotFileState {
 public:
     // A file that reports size 0 is read to its end, but no further than this.
     static constexpr std::size_t kUnsizedFileLimit = std::size_t{16} << 20;
@@ -84,19 +111,8 @@ public:
 private:
     void Reserve(std::size_t bytes);
 
-    std::size_t chunk_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0; // bytes usable in buffer_, SampleText::kPad more allocated
-    std::unique_ptr<ChannelFile> file_;
-    ChannelFile* source_ = nullptr; // file_, or for a helper the file it converts from
-    std::string fileName_;
-    std::uint64_t textBytes_ = 0; // up to the end of the file as opened, or a NUL
-    bool firstPass_ = false;      // in Open: a NUL or a shrink ends the text
-
     std::atomic<bool> cancelled_{false};
     std::function<bool()> pulse_;
-    std::atomic<std::uint64_t> opened_{0};
-    std::atomic<std::uint64_t> size_{0};
 };
 
 } // namespace orvalis

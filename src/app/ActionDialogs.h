@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ScanSpan.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace orvalis {
+
+// Where the actions' dialogs come from: the file and scan dialogs by default; tests
+// choose without a dialog.
+struct ActionDialogs {
+    // Asks the user for a file; an empty result cancels. folder: where to start.
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& caption, const QString& folder)>;
+    // What "Go to scan" was given: a scan, or FROM-TO, a span whose first scan it is.
+    struct ScanChoice {
+        ScanChoice(std::int32_t s) : scan(s) {}
+        ScanChoice(ScanSpan s)
+            : scan(static_cast<std::int32_t>(std::min<std::size_t>(s.first, INT32_MAX)))
+            , span(s)
+        {
+        }
+        std::int32_t scan;
+        std::optional<ScanSpan> span;
+    };
+    // Asks the user for a scan from 0 to max (or FROM-TO), `current` offered first; none
+    // cancels.
+    using ScanChooser = std::function<std::optional<ScanChoice>(
+        QWidget* parent, std::int32_t current, std::int32_t max)>;
+
+    ActionDialogs();
+
+    FileChooser ChooseOpenFile;
+    FileChooser ChooseSaveFile;
+    ScanChooser ChooseScan;
+    FileChooser ChooseCsvFile;
+};
+
+} // namespace orvalis

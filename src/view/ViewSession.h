@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ChannelLoader.h"
+#include "ChannelStore.h"
+#include "FollowAppend.h"
+#include "GraphLayout.h"
+#include "Rect.h"
+#include "ScanBitmaps.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace orvalis {
+
+// What the window and orvalis-render share of a viewer: the store it reads and the
+// loads and appends that write it, the strip bitmap and its label band, the strip and
+// graph heights, the header text, the read marks of each range, typed paths and the
+// readout of the sample under a point. Each program only adapts it: the scan position,
+// where the graph height and the header are shown, and what a drop is.
+// store must outlive the session.
+class ViewSession : public LoaderHost {
+public:
+    explicit ViewSession(ChannelStore& store);
+
+    const ChannelStore& Store() const { return store_; }
+    // The scan every strip shows.
+    virtual std::int32_t ScanPosition() const = 0;
+
+    // Loads paths (paths[0] names the series) into range from channel firstChannel on,
+    // through loader, with this session as its host; the range's read marks follow.
+    // Errors are thrown with their messages; the marks are then forgotten.
+    void Load(ChannelLoader& loader, int range, const std::vector<std::string>& paths,
+              std::int32_t firstChannel);
+    // Applies appends read for range's files since its ReadMarks; the store then holds
+    // what a load of the files as they are now would hold. Errors are thrown; the
+    // range's marks are then forgotten, so that only a load follows them.
+    void ApplyAppends(int range, std::vector<ChannelAppend>& appends);
+    // Where the loads and appends of range left each of its files; empty when the last
+    // one failed.
+    const SeriesReadMarks& ReadMarks(int range) const { return readMarks_[std::size_t(range)]; }
+    // A drop of a path typed by the user: one that is not an existing file (a folder,
+    // nothing) raises "Cannot open file <path>" and drops nothing.
+    void DropTyped(int range, const std::string& path);
+
+    // The sample rate of what range holds now, and a calibration of its channel (every
+    // channel it holds when none): see SetRangeRate and SetChannelCalibration. Raises
+    // EUnitsError for a range without channels or a channel it lacks; nothing changes then.
+    void SetRate(int range, double hz);
+    void Calibrate(int range, std::optional<std::size_t> channel, const Calibration& calibration);
+
+    StripHeight Strips() const { return stripHeight_; }
+    // Strips `height` tall from now on; once a load has set the graph height it follows.
+    // Raises EIntOverflow (the height then stays as it was) when the new graph height
+    // does not fit.
+    virtual void SetStripHeight(StripHeight height);
+    // The graph area's height: kInitialGraphHeight until a load sets it.
+    std::int32_t GraphHeight() const { return graphHeight_; }
+    // One strip and the margin below it: the graph area's line step.
+    std::int64_t StripPitch();
+
+    // Paints the strips of ScanPosition() that meet clip (see PaintGraph); the header
+    // then holds what the paint built, also the lines added before an error.
+    void Paint(QPainter& target, QPoint origin, const IntRect& clip);
+    // The header text as the latest paint built it, lines separated by CR LF.
+    const QString& HeaderText() const { return header_; }
+    TScanBitmap& Bitmap() { return bitmap_; }
+
+    // The readout of graph-area point (x, y): the file name, the sample's index in its
+    // channel and its value, and the scan's baseline and span; "not read" for what a
+    // failed load drew past its failing line; empty where no sample is drawn.
+    QString ReadoutAt(std::int64_t x, std::int64_t y);
+
+    void SetScanMax(std::int32_t max) override = 0;
+    // A fitted strip height replaces the loader's exact height with its own.
+    void SetGraphHeight(std::int32_t height) final;
+    std::int32_t LabelBandHeight() final;
+
+protected:
+    // The graph height a load or a strip height set, to be shown.
+    virtual void ShowGraphHeight(std::int32_t height) { (void)height; }
+    // After every paint, also one that failed.
+    virtual void ShowHeader() {}
+    // Before a load or an append changes the store.
+    virtual void BeforeStoreChange() {}
+    // After a load or an append has changed the store, whether or not it failed.
+    virtual void AfterStoreChange() {}
+    // A drop of one existing file onto range, as the program's drop does.
+    virtual void DropPath(int range, const std::string& path) = 0;
+
+private:
+    ChannelStore& store_;
+    TScanBitmap bitmap_;
+    std::int32_t graphHeight_ = kInitialGraphHeight;
+    bool heightFromStore_ = false; // a load has set the graph height
+    StripHeight stripHeight_;
+    QString header_;
+    std::array<SeriesReadMarks, kRangeCount> readMarks_;
+};
+
+} // namespace orvalis
