@@ -44,12 +44,14 @@ ChildWindows::~ChildWindows()
 
 void ChildWindows::ScanChanged()
 {
+    ShowFollowing();
     if (overview_)
         overview_->ShowScan(window_.tbScanToGraph()->Position());
 }
 
 void ChildWindows::StoreChanged()
 {
+    ShowFollowing();
     if (overview_) {
         overview_->Reload();
         overview_->ShowScan(window_.tbScanToGraph()->Position());
@@ -80,9 +82,14 @@ void ChildWindows::OpenOverview()
 
 void ChildWindows::ShowFollowing()
 {
-    if (overview_)
-        overview_->setWindowTitle(follower_.IsOn() ? QStringLiteral("Overview (following)")
-                                                   : QStringLiteral("Overview"));
+    if (!overview_)
+        return;
+    if (!follower_.IsOn())
+        overview_->setWindowTitle(QStringLiteral("Overview"));
+    else if (FollowsAtEnd(window_, follower_))
+        overview_->setWindowTitle(QStringLiteral("Overview (following, at the end)"));
+    else
+        overview_->setWindowTitle(QStringLiteral("Overview (following)"));
 }
 
 void ChildWindows::ShowMarksInOverview()

@@ -71,6 +71,15 @@ FileActions::FileActions(TMainForm& window, const ChannelStore& store, Settings&
     follow_ = table.Add(QStringLiteral("Follow changes"));
     follow_->setCheckable(true);
     connect(follow_, &QAction::toggled, this, [this](bool on) { follower_->SetOn(on); });
+    // The entry says "at the end" only while the view sticks to the end.
+    const auto showFollow = [this] {
+        follow_->setText(FollowsAtEnd(window_, *follower_)
+                             ? QStringLiteral("Follow changes (at the end)")
+                             : QStringLiteral("Follow changes"));
+    };
+    connect(follower_.get(), &RangeFollower::Switched, this, showFollow);
+    connect(&window_, &TMainForm::ScanChanged, this, showFollow);
+    connect(&window_, &TMainForm::StoreChanged, this, showFollow);
     table.SetMenuEntry(QStringLiteral("Open recent"),
                        [this](QMenu& menu) { recent_->AddMenuTo(menu); });
     recent_->OnOpen = [this](const RecentEntry& entry) { OpenRecent(entry); };

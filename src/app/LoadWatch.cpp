@@ -1,5 +1,7 @@
 #include "LoadWatch.h"
 
+#include "ToolWindowKeys.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -103,6 +105,7 @@ void LoadWatch::ShowProgress(const LoadProgress& progress)
         dialog_->setMinimumDuration(0);
         dialog_->setMinimumWidth(360);
         connect(dialog_, &QProgressDialog::canceled, this, [this] { cancelAsked_ = true; });
+        CentreOver(*dialog_, window_);
         dialog_->show();
     }
     if (!text_.isEmpty()) {
