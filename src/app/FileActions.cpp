@@ -195,7 +195,14 @@ void FileActions::CopyHeaderText()
 void FileActions::ExportCsv()
 {
     const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
-    measure_.ExportCsv(dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder));
+    CsvOptions options;
+    options.index = settings_.CsvIndex();
+    const QString path =
+        dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder, options);
+    if (path.isEmpty())
+        return;
+    settings_.SetCsvIndex(options.index);
+    measure_.ExportCsv(path, options);
 }
 
 bool FileActions::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,7 @@
 #include "HelpWindow.h"
 
-#include "WindowKeys.h"
 #include "ToolWindowKeys.h"
+#include "WindowKeys.h"
 
 #include <QHeaderView>
 #include <QMessageBox>
@@ -23,6 +23,7 @@ QString PlaceText(KeyPlace place)
     case KeyPlace::Menu: return QStringLiteral("context menu");
     case KeyPlace::Loading: return QStringLiteral("\"Loading\"");
     case KeyPlace::Overview: return QStringLiteral("\"Overview\"");
+    case KeyPlace::Tool: return QStringLiteral("tool window");
     }
     return {};
 }

@@ -224,7 +224,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::SetScanMax(std::int32_t max)
 {
-    ui_->tbScanToGraph->SetMax(max);
+    ui_->tbScanToGraph->SetMax(CoveredScanMax(max));
 }
 
 void TMainForm::RequestRepaint()

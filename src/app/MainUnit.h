@@ -119,8 +119,8 @@ private:
     bool closeWhenLoaded_ = false;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     std::unique_ptr<CentredPlacement> placement_;
-    DropNote* note_ = nullptr;                // a child of DropPanel
-    TDropPanel* loadingTarget_ = nullptr;     // the target of the load that runs
+    DropNote* note_ = nullptr;            // a child of DropPanel
+    TDropPanel* loadingTarget_ = nullptr; // the target of the load that runs
 };
 
 } // namespace orvalis

@@ -1,5 +1,7 @@
 #include "ToolWindowKeys.h"
 
+#include "WindowKeys.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QScreen>
@@ -11,8 +13,9 @@ namespace orvalis {
 
 void CloseByKeys(QWidget& window)
 {
-    auto* close = new QAction(&window);
-    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    const KeyRow& row = WindowKeyRow(QStringLiteral("Close"));
+    auto* close = new QAction(row.text, &window);
+    close->setShortcuts(row.keys);
     // The tool window's own: the main window's shortcuts stay as they are.
     close->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, &window, &QWidget::close);

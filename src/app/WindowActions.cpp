@@ -56,6 +56,8 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
     SetStripHeight(StripHeight{line.stripHeight});
     if (line.follow)
         FollowAction().setChecked(true);
+    if (line.sliderCoversAll)
+        view_->SetSliderCoversAll(true, false);
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
             files_->DropTyped(action.range, AsDroppedPath(action.path));

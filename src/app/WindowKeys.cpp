@@ -181,7 +181,18 @@ std::vector<KeyRow> MakeWindowRows()
          QStringLiteral("the context menu"),
          {},
          QStringLiteral("right click")},
+        {QStringLiteral("Slider covers every range"),
+         {},
+         P::Menu,
+         QStringLiteral("the slider reaches the last scan of the longest channel loaded, not "
+                        "of the last one loaded"),
+         {M::View, 11}},
         {{}, {Qt::Key_Escape}, P::Loading, QStringLiteral("cancel the load, as Cancel does")},
+        {QStringLiteral("Close"),
+         {Qt::Key_Escape, Ctrl(Qt::Key_W)},
+         P::Tool,
+         QStringLiteral("close \"Statistics\", \"Overview\", \"Find\", \"Keys and mouse\" or "
+                        "\"About Orvalis\"; the main window stays")},
         {QStringLiteral("Keys and mouse"),
          {Qt::Key_F1},
          P::Window,

@@ -215,6 +215,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.noSettings = true;
             continue;
         }
+        if (arg == "--slider-covers-all") {
+            line.sliderCoversAll = true;
+            continue;
+        }
         if (viewer && arg == "--follow") {
             line.follow = true;
             continue;
@@ -254,7 +258,7 @@ const char* Usage(Program program)
 {
     if (program == Program::Viewer)
         return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-               "[--follow] [--no-settings] [PATH...]\n"
+               "[--follow] [--slider-covers-all] [--no-settings] [PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
@@ -264,6 +268,9 @@ const char* Usage(Program program)
                "  --scan N        move the scan selector to N (clamped to its minimum and "
                "maximum)\n"
                "  --follow        reload a range by itself when its channel files change\n"
+               "  --slider-covers-all\n"
+               "                  the scan selector's maximum is the largest over every loaded\n"
+               "                  channel, not the last one loaded's\n"
                "  --strip-height N|exact\n"
                "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
                "                  as its channel's span (exact, the default)\n"
@@ -285,6 +292,9 @@ const char* Usage(Program program)
            "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
            "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
            "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+           "  --slider-covers-all\n"
+           "                  the scan selector's maximum is the largest over every loaded\n"
+           "                  channel, not the last one loaded's\n"
            "  --strip-height N|exact\n"
            "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
            "                  as its channel's span (exact, the default)\n"

@@ -245,15 +245,16 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     const std::string viewer = Usage(Program::Viewer);
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-              "[--follow] [--no-settings] [PATH...]");
-    for (const char* option : {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help",
-                               "--version", "--strip-height", "--no-settings"})
+              "[--follow] [--slider-covers-all] [--no-settings] [PATH...]");
+    for (const char* option :
+         {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--slider-covers-all",
+          "--help", "--version", "--strip-height", "--no-settings"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
     for (const char* option :
          {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help", "--version",
           "--strip-height", "--overview", "--overview-width", "--span", "--stats", "--export-csv",
-          "--csv-index", "--find", "--no-settings"})
+          "--csv-index", "--find", "--no-settings", "--slider-covers-all"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }
