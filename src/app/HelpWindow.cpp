@@ -6,12 +6,32 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace orvalis {
 
 namespace {
+
+// Rows as tall as their wrapped text in the width of its column: QTreeView measures a
+// row without the column's width, as one line.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget& list) : QStyledItemDelegate(&list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem sized(option);
+        // The style wraps only within a valid rectangle: a height is needed, any.
+        sized.rect = QRect(0, 0, list_.columnWidth(index.column()), 1);
+        sized.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(sized, index);
+    }
+
+private:
+    QTreeWidget& list_;
+};
 
 QString PlaceText(KeyPlace place)
 {
@@ -71,6 +91,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent), list_(new QTreeWidget
     list_->setWordWrap(true);
     list_->setTextElideMode(Qt::ElideNone);
     list_->setUniformRowHeights(false);
+    list_->setItemDelegate(new WrappingDelegate(*list_));
     list_->header()->setStretchLastSection(true);
     // Rows take their wrapped height anew when the window's width changes.
     connect(list_->header(), &QHeaderView::sectionResized, list_,

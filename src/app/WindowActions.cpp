@@ -112,6 +112,11 @@ QAction& WindowActions::FollowAction()
     return files_->FollowAction();
 }
 
+QAction& WindowActions::CoversAllAction()
+{
+    return view_->CoversAllAction();
+}
+
 QString WindowActions::ReadoutAt(QPoint viewPoint) const
 {
     return view_->ReadoutAt(viewPoint);

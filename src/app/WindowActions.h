@@ -90,6 +90,8 @@ public:
     ScanPlayer& Player();
     // "Follow changes", checkable; toggling it turns following on or off.
     QAction& FollowAction();
+    // "Slider covers every range", checkable; triggering it switches and remembers it.
+    QAction& CoversAllAction();
     // The graph area's context menu, as it opens (the recent series read anew).
     std::unique_ptr<QMenu> ContextMenu() const;
 
