@@ -77,6 +77,8 @@ bool DropNote::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+    // A key that is a shortcut reaches no widget as a press, only as its override.
+    case QEvent::ShortcutOverride:
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
     case QEvent::Drop:

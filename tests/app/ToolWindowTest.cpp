@@ -250,7 +250,7 @@ TEST_F(ToolWindowTest, ADropWithoutChannelZeroNotesItOnItsTarget)
     }
 }
 
-// The next action of any kind takes the note away; it goes by itself meanwhile.
+// The next action of any kind takes the note away, a shortcut's key as well.
 TEST_F(ToolWindowTest, TheNoteGoesAtTheNextClickWheelOrDrop)
 {
     const QString noNumber = folder.WriteLines("noname.txt", {"1"});
@@ -263,6 +263,8 @@ TEST_F(ToolWindowTest, TheNoteGoesAtTheNextClickWheelOrDrop)
             QApplication::sendEvent(window.DrawScroll()->viewport(), &wheel);
         },
         [this, series] { test::DropPaths(*window.RangePanels()[0], {series}); },
+        // As the platform delivers it: shortcuts are tried before any widget sees a press.
+        [this] { QTest::keyClick(window.windowHandle(), Qt::Key_0, Qt::ControlModifier); },
     };
     for (const auto& next : nextActions) {
         test::DropPaths(*window.RangePanels()[2], {noNumber});
