@@ -38,6 +38,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
 {
     measure_->AddActions(*table_);
     window_.DrawScroll()->viewport()->installEventFilter(this);
+    window_.DrawScroll()->installEventFilter(this);
     connect(&window_, &TMainForm::ScanChanged, view_.get(), &ViewActions::ScanChanged);
     connect(&window_, &TMainForm::ScanChanged, windows_.get(), &ChildWindows::ScanChanged);
     connect(&window_, &TMainForm::StoreChanged, measure_.get(), &MeasureActions::StoreChanged);
@@ -159,6 +160,12 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
 
 bool WindowActions::eventFilter(QObject* watched, QEvent* event)
 {
+    // The menu key and Shift+F10 ask the focused graph area, not its view, for the menu.
+    if (watched == window_.DrawScroll() && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ContextMenu()->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (watched == window_.DrawScroll()->viewport()) {
         if (event->type() == QEvent::ToolTip)
             return view_->ShowReadout(event);

@@ -180,7 +180,7 @@ std::vector<KeyRow> MakeWindowRows()
          P::GraphArea,
          QStringLiteral("the context menu"),
          {},
-         QStringLiteral("right click")},
+         QStringLiteral("right click, or the menu key")},
         {QStringLiteral("Slider covers every range"),
          {},
          P::Menu,

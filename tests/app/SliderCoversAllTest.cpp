@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "CommandLine.h"
+#include "GraphArea.h"
 #include "MainUnit.h"
 #include "ScanTrackBar.h"
 #include "SeriesFolder.h"
@@ -7,8 +8,12 @@
 #include "WindowActions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +106,33 @@ TEST_F(SliderCoversAllTest, TheEntryIsRememberedAndTheOptionIsNot)
     actions = std::make_unique<WindowActions>(window, store, &settings);
     EXPECT_TRUE(actions->CoversAllAction().isChecked()) << "as the next start finds it";
     EXPECT_TRUE(window.SliderCoversAll());
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+// The entry is reached from the keyboard too: the menu key on the focused graph area
+// opens the context menu that holds it.
+TEST_F(SliderCoversAllTest, TheMenuKeyOnTheGraphAreaOpensTheMenuWithTheEntry)
+{
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* popup = nullptr;
+        (void)QTest::qWaitFor([&popup] { return (popup = QApplication::activePopupWidget()); });
+        if (auto* menu = qobject_cast<QMenu*>(popup)) {
+            for (const QAction* action : menu->actions())
+                shown << action->text();
+            menu->close();
+        }
+    });
+    window.DrawScroll()->setFocus();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                              window.DrawScroll()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window.DrawScroll(), &request);
+    EXPECT_TRUE(shown.contains("Slider covers every range")) << shown.join(", ").toStdString();
 }
 
 } // namespace
