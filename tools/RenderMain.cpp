@@ -2,6 +2,7 @@
 #include "RenderMeasure.h"
 #include "RenderReport.h"
 #include "RenderSession.h"
+#include "RenderSpectrum.h"
 
 #include "Errors.h"
 #include "GraphPicture.h"
@@ -38,6 +39,10 @@ void RunActions(RenderSession& session, const std::vector<UserAction>& actions)
     for (const UserAction& action : actions) {
         if (action.kind == UserAction::Kind::Drop)
             session.DropTyped(action.range, AsDroppedPath(action.path));
+        else if (action.kind == UserAction::Kind::Rate)
+            session.SetRate(action.range, action.rate);
+        else if (action.kind == UserAction::Kind::Calibrate)
+            session.Calibrate(action.range, action.channel, action.calibration);
         else
             session.MoveScan(action.position);
     }
@@ -97,6 +102,7 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
 struct Measured {
     std::optional<std::vector<StatisticsRow>> statistics;
     std::optional<QJsonValue> found;
+    std::optional<SpanSpectrumResult> spectrum;
 };
 
 void PrintState(const RenderSession& session, bool json, const std::optional<Overview>& overview,
@@ -110,6 +116,8 @@ void PrintState(const RenderSession& session, bool json, const std::optional<Ove
             state.insert("statistics", StatisticsToJson(*measured.statistics));
         if (measured.found)
             state.insert("found", *measured.found);
+        if (measured.spectrum)
+            state.insert("spectrum", SpectrumToJson(*measured.spectrum));
         const QByteArray text = QJsonDocument(state).toJson();
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         return;
@@ -162,11 +170,13 @@ int main(int argc, char** argv)
 
     Measured measured;
     if (options.find)
-        measured.found = FindAndMove(session, *options.find);
+        measured.found = FindAndMove(session, *options.find, report);
     if (options.stats)
         measured.statistics = SpanStatistics(session.Store(), SpanOf(options));
     if (options.exportCsvPath)
         ExportCsv(session, options, report);
+    if (options.Spectrum())
+        measured.spectrum = RenderSpectrum(session, options, report);
 
     // A paint that failed would fail the same way on the picture: its error stands alone.
     if (PaintFinal(session, errors) && options.pngPath)

@@ -15,8 +15,11 @@ namespace orvalis {
 ScanSpan SpanOf(const CommandLine& options);
 
 // --find: the next scan after the current one (up to the selector's maximum) where the
-// query is met; the scan moves there. Null when none is found.
-QJsonValue FindAndMove(RenderSession& session, const FindOption& find);
+// query is met; the scan moves there. Null when none is found, or when the threshold does
+// not suit the channel (a unit other than its calibration's, a value that is no count for
+// a channel without one): that error goes to report.
+QJsonValue FindAndMove(RenderSession& session, const FindOption& find,
+                       const RenderSession::ErrorSink& report);
 
 // --export-csv: the span's samples into the file; an error goes to report.
 void ExportCsv(const RenderSession& session, const CommandLine& options,

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <algorithm>
+#include <optional>
+
 namespace orvalis {
 
 QStringList HeaderLines(const QString& header)
@@ -19,6 +22,37 @@ namespace {
 QString FileName(const TGraphData& channel)
 {
     return QFile::decodeName(QByteArray::fromStdString(channel.FileName));
+}
+
+QJsonValue OrNull(std::optional<double> value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QString UnitText(const std::string& unit)
+{
+    return QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
+}
+
+QJsonValue CalibrationToJson(const Calibration* calibration)
+{
+    if (!calibration)
+        return QJsonValue::Null;
+    return QJsonObject{{"gain", calibration->gain},
+                       {"offset", calibration->offset},
+                       {"unit", UnitText(calibration->unit)}};
+}
+
+bool AnyRate(const ChannelStore& store)
+{
+    return std::any_of(store.Units.begin(), store.Units.end(),
+                       [](const RangeUnits& u) { return u.RateInUse().has_value(); });
+}
+
+bool AnyCalibration(const ChannelStore& store)
+{
+    return std::any_of(store.Units.begin(), store.Units.end(),
+                       [](const RangeUnits& u) { return u.AnyCalibration(); });
 }
 
 QJsonObject ChannelToJson(const TGraphData& channel)
@@ -77,12 +111,21 @@ QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
 
 QJsonObject SessionToJson(const RenderSession& session, const std::vector<RenderError>& errors)
 {
+    const ChannelStore& store = session.Store();
+    // Units show only once set, so that without them the state is as it always was.
+    const bool calibrations = AnyCalibration(store);
     QJsonArray ranges;
-    for (const TGraphList& range : session.Store().GraphData) {
+    QJsonArray rates;
+    for (std::size_t r = 0; r < store.GraphData.size(); ++r) {
         QJsonArray channels;
-        for (const TGraphData& channel : range)
-            channels.append(ChannelToJson(channel));
+        for (std::size_t c = 0; c < store.GraphData[r].size(); ++c) {
+            QJsonObject json = ChannelToJson(store.GraphData[r][c]);
+            if (calibrations)
+                json.insert("calibration", CalibrationToJson(store.Units[r].CalibrationOf(c)));
+            channels.append(json);
+        }
         ranges.append(channels);
+        rates.append(OrNull(store.Units[r].RateInUse()));
     }
     QJsonArray errorTexts;
     QJsonArray errorPlaces;
@@ -91,16 +134,19 @@ QJsonObject SessionToJson(const RenderSession& session, const std::vector<Render
         errorPlaces.append(ErrorPlaceToJson(error));
     }
 
-    return {
+    QJsonObject state{
         {"scanSelector", QJsonObject{{"max", session.Selector().Max()},
                                      {"position", session.Selector().Position()}}},
         {"graphHeight", session.GraphHeight()},
-        {"maxSpan", session.Store().MaxSpan},
+        {"maxSpan", store.MaxSpan},
         {"ranges", ranges},
         {"header", QJsonArray::fromStringList(HeaderLines(session.Header()))},
         {"errors", errorTexts},
         {"errorPlaces", errorPlaces},
     };
+    if (AnyRate(store))
+        state.insert("rates", rates);
+    return state;
 }
 
 } // namespace orvalis

@@ -100,6 +100,17 @@ void RenderSession::DropTyped(std::int32_t range, const std::string& path)
     Guarded([&] { ViewSession::DropTyped(range, path); });
 }
 
+void RenderSession::SetRate(std::int32_t range, double hz)
+{
+    Guarded([&] { ViewSession::SetRate(range, hz); });
+}
+
+void RenderSession::Calibrate(std::int32_t range, std::optional<std::size_t> channel,
+                              const Calibration& calibration)
+{
+    Guarded([&] { ViewSession::Calibrate(range, channel, calibration); });
+}
+
 void RenderSession::MoveScan(std::int32_t position)
 {
     selector_.SetPosition(position);

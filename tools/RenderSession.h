@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -50,6 +51,11 @@ public:
     void Drop(std::int32_t range, const std::string& path);
     // A drop of a path typed by the user (see ViewSession::DropTyped).
     void DropTyped(std::int32_t range, const std::string& path);
+    // The rate and calibrations of what range holds now (see ViewSession::SetRate and
+    // ViewSession::Calibrate); an error goes to the sink.
+    void SetRate(std::int32_t range, double hz);
+    void Calibrate(std::int32_t range, std::optional<std::size_t> channel,
+                   const Calibration& calibration);
     // Moves the selector as the slider does (clamped); a change repaints at once.
     void MoveScan(std::int32_t position);
     // Paints the whole graph area, nothing clipped, onto a one-pixel surface: what

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -131,6 +132,31 @@ void BM_ExportCsv(benchmark::State& state)
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same export in seconds and volts: a time column and every channel calibrated, each
+// the shortest text of a double, against the raw columns' table of digits.
+void BM_ExportCsvInUnits(benchmark::State& state)
+{
+    static const auto store = [] {
+        auto calibrated = std::make_unique<ChannelStore>(Log().store);
+        SetRangeRate(*calibrated, 0, 10000);
+        SetChannelCalibration(*calibrated, 0, std::nullopt, {0.00015259, -5, "V"});
+        return calibrated;
+    }();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("orvalis-bench-units-" + std::to_string(::getpid()) + ".csv"))
+                                 .string();
+    std::uintmax_t bytes = 0;
+    for (auto _ : state) {
+        SaveCsv(*store, {}, path, {}, CsvOptions{false, true, true});
+        state.PauseTiming();
+        bytes = std::filesystem::file_size(path);
+        std::filesystem::remove(path);
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_ExportCsvInUnits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The scan records of 10 M samples as the loader makes them, without and with the sums:
 // the load's added work.
 void ScanRecordsOf(benchmark::State& state, bool sums)
@@ -201,8 +227,10 @@ BENCHMARK(BM_FindOver40MScans)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return orvalis::bench::RunWithRatios(argc, argv,
-                                         {{"BM_SummaryWholeLog", "BM_ReadAllSamples"},
-                                          {"BM_ExportCsv/real_time", "BM_LoadSeries/real_time"},
-                                          {"BM_ScanRecordsAndSums", "BM_ScanRecords"}});
+    return orvalis::bench::RunWithRatios(
+        argc, argv,
+        {{"BM_SummaryWholeLog", "BM_ReadAllSamples"},
+         {"BM_ExportCsv/real_time", "BM_LoadSeries/real_time"},
+         {"BM_ExportCsvInUnits/real_time", "BM_ExportCsv/real_time"},
+         {"BM_ScanRecordsAndSums", "BM_ScanRecords"}});
 }

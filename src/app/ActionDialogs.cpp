@@ -28,8 +28,14 @@ QString DefaultSaveFile(QWidget* parent, const QString& caption, const QString& 
                                         QStringLiteral("PNG images (*.png)"));
 }
 
-QString DefaultCsvFile(QWidget* parent, const QString& caption, const QString& folder,
-                       CsvOptions& options)
+QString DefaultCsvFile(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath("samples.csv"),
+                                        QStringLiteral("CSV files (*.csv)"));
+}
+
+QString DefaultCsvExport(QWidget* parent, const QString& caption, const QString& folder,
+                         CsvOptions& options)
 {
     // Qt's own dialog, for the room under its file list: a group of the columns added to
     // the channels' (the sample index now; more as they come).
@@ -90,6 +96,7 @@ ActionDialogs::ActionDialogs()
     , ChooseSaveFile(DefaultSaveFile)
     , ChooseScan(DefaultScan)
     , ChooseCsvFile(DefaultCsvFile)
+    , ChooseCsvExport(DefaultCsvExport)
 {
 }
 

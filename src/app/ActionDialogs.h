@@ -46,7 +46,8 @@ struct ActionDialogs {
     FileChooser ChooseOpenFile;
     FileChooser ChooseSaveFile;
     ScanChooser ChooseScan;
-    CsvChooser ChooseCsvFile;
+    FileChooser ChooseCsvFile;  // a CSV of another table (the spectrum's)
+    CsvChooser ChooseCsvExport; // "Export CSV...": the file and its columns
 };
 
 } // namespace orvalis

@@ -1,6 +1,8 @@
 #include "ChildWindows.h"
 
+#include "ActionDialogs.h"
 #include "ActionTable.h"
+#include "FileActions.h"
 #include "GraphArea.h"
 #include "HelpWindow.h"
 #include "MainUnit.h"
@@ -10,6 +12,7 @@
 #include "RememberedPlaces.h"
 #include "ScanMarks.h"
 #include "ScanTrackBar.h"
+#include "SpectrumWindow.h"
 
 #include <QAction>
 
@@ -22,14 +25,18 @@
 namespace orvalis {
 
 ChildWindows::ChildWindows(TMainForm& window, const ChannelStore& store, RememberedPlaces& places,
-                           RangeFollower& follower, MeasureActions& measure, ActionTable& table)
+                           FileActions& files, MeasureActions& measure, ActionDialogs& dialogs,
+                           ActionTable& table)
     : window_(window)
     , store_(store)
     , places_(places)
-    , follower_(follower)
+    , files_(files)
+    , follower_(files.Follower())
     , measure_(measure)
+    , dialogs_(dialogs)
 {
     table.Add(QStringLiteral("Overview"), this, &ChildWindows::OpenOverview);
+    table.Add(QStringLiteral("Spectrum"), this, &ChildWindows::OpenSpectrum);
     table.Add(QStringLiteral("Keys and mouse"), this, &ChildWindows::OpenHelp);
     table.Add(QStringLiteral("About Orvalis"), this, &ChildWindows::ShowAbout);
     connect(&follower_, &RangeFollower::Switched, this, &ChildWindows::ShowFollowing);
@@ -39,6 +46,7 @@ ChildWindows::ChildWindows(TMainForm& window, const ChannelStore& store, Remembe
 ChildWindows::~ChildWindows()
 {
     delete overview_;
+    delete spectrum_;
     delete help_;
 }
 
@@ -52,6 +60,8 @@ void ChildWindows::ScanChanged()
 void ChildWindows::StoreChanged()
 {
     ShowFollowing();
+    if (spectrum_)
+        spectrum_->StoreChanged();
     if (overview_) {
         overview_->Reload();
         overview_->ShowScan(window_.tbScanToGraph()->Position());
@@ -78,6 +88,25 @@ void ChildWindows::OpenOverview()
     overview_->show();
     overview_->raise();
     overview_->activateWindow();
+}
+
+void ChildWindows::OpenSpectrum()
+{
+    if (!spectrum_) {
+        spectrum_ = new SpectrumWindow(
+            store_, [this] { return window_.IsLoading(); }, &window_);
+        spectrum_->OnExportCsv = [this] {
+            spectrum_->ExportCsv(dialogs_.ChooseCsvFile(spectrum_, QStringLiteral("Export CSV"),
+                                                        files_.CsvFolder()));
+        };
+        connect(&measure_.Marks(), &ScanMarks::Changed, spectrum_,
+                [this] { spectrum_->Show(measure_.Marks().SpanOrWhole()); });
+        places_.Keep(*spectrum_, QStringLiteral("spectrum"));
+        spectrum_->Show(measure_.Marks().SpanOrWhole());
+    }
+    spectrum_->show();
+    spectrum_->raise();
+    spectrum_->activateWindow();
 }
 
 void ChildWindows::ShowFollowing()

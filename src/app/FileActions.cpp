@@ -194,11 +194,10 @@ void FileActions::CopyHeaderText()
 
 void FileActions::ExportCsv()
 {
-    const QString folder = lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
     CsvOptions options;
     options.index = settings_.CsvIndex();
     const QString path =
-        dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), folder, options);
+        dialogs_.ChooseCsvExport(&window_, QStringLiteral("Export CSV"), CsvFolder(), options);
     if (path.isEmpty())
         return;
     settings_.SetCsvIndex(options.index);
@@ -229,6 +228,11 @@ bool FileActions::eventFilter(QObject* watched, QEvent* event)
             }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString FileActions::CsvFolder() const
+{
+    return lastFolder_.isEmpty() ? QDir::currentPath() : lastFolder_;
 }
 
 } // namespace orvalis

@@ -46,6 +46,9 @@ public:
 
     RangeFollower& Follower() { return *follower_; }
     QAction& FollowAction() { return *follow_; }
+    // Where an export's dialog starts: the folder of the last file opened, else the
+    // current one.
+    QString CsvFolder() const;
 
 protected:
     // Double-click, Enter and Space on a target open a file into it.

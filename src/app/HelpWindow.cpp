@@ -105,7 +105,8 @@ QString AboutText()
 {
     return QStringLiteral("Orvalis " ORVALIS_VERSION "\n"
                           "A viewer for multi-channel logs of 16-bit samples.\n"
-                          "License: " ORVALIS_LICENSE "\n"
+                          "License: " ORVALIS_LICENSE " (the sources); these programs link FFTW "
+                          "and are distributed under " ORVALIS_BINARY_LICENSE "\n"
                           "Qt %1 (built with Qt " QT_VERSION_STR ")")
         .arg(QString::fromLatin1(qVersion()));
 }

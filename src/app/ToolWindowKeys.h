@@ -5,7 +5,7 @@ class QWidget;
 namespace orvalis {
 
 // Esc and Ctrl+W close `window`, a tool window beside the main window (Statistics,
-// Overview, Find, Keys and mouse, About and every later one), as they close any tool
+// Overview, Spectrum, Find, Keys and mouse, About and every later one), as they close any tool
 // window; the main window keeps its own keys.
 void CloseByKeys(QWidget& window);
 

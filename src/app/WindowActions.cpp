@@ -33,8 +33,8 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     , measure_(std::make_unique<MeasureActions>(window, store))
     , files_(std::make_unique<FileActions>(window, store, settings_, *this, *measure_, *table_))
     , view_(std::make_unique<ViewActions>(window, settings_, *this, *measure_, *table_))
-    , windows_(std::make_unique<ChildWindows>(window, store, *places_, files_->Follower(),
-                                              *measure_, *table_))
+    , windows_(std::make_unique<ChildWindows>(window, store, *places_, *files_, *measure_, *this,
+                                              *table_))
 {
     measure_->AddActions(*table_);
     window_.DrawScroll()->viewport()->installEventFilter(this);
@@ -52,6 +52,23 @@ WindowActions::~WindowActions()
     measure_.reset();
 }
 
+namespace {
+
+// --rate and --calibrate: to what the range holds now; an error shows in the box.
+void SetUnits(TMainForm& window, const UserAction& action)
+{
+    try {
+        if (action.kind == UserAction::Kind::Rate)
+            window.SetRate(action.range, action.rate);
+        else
+            window.Calibrate(action.range, action.channel, action.calibration);
+    } catch (const EUnitsError&) {
+        ReportErrorLater(ErrorMessage(std::current_exception()));
+    }
+}
+
+} // namespace
+
 void WindowActions::ActOnCommandLine(const CommandLine& line)
 {
     SetStripHeight(StripHeight{line.stripHeight});
@@ -62,8 +79,10 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
             files_->DropTyped(action.range, AsDroppedPath(action.path));
-        else
+        else if (action.kind == UserAction::Kind::Scan)
             window_.tbScanToGraph()->SetPosition(action.position);
+        else
+            SetUnits(window_, action);
     }
     std::vector<std::string> unopened;
     for (const std::string& path : line.unopened)
@@ -146,6 +165,11 @@ void WindowActions::OpenOverview()
 OverviewWindow* WindowActions::Overview() const
 {
     return windows_->Overview();
+}
+
+SpectrumWindow* WindowActions::Spectrum() const
+{
+    return windows_->Spectrum();
 }
 
 HelpWindow* WindowActions::Help() const

@@ -26,6 +26,7 @@ class OverviewWindow;
 class RangeFollower;
 class RememberedPlaces;
 class ScanPlayer;
+class SpectrumWindow;
 class Settings;
 class TMainForm;
 class ViewActions;
@@ -74,6 +75,8 @@ public:
     void OpenOverview();
     // The open "Overview" window; null before F2.
     OverviewWindow* Overview() const;
+    // The open "Spectrum" window; null before F4.
+    SpectrumWindow* Spectrum() const;
     // Asks ChooseScan for a scan and moves the scan selector there as the slider does;
     // FROM-TO also sets the marks to that span.
     void GoToScan();
@@ -82,7 +85,7 @@ public:
 
     // The marks, statistics and find of the span to measure.
     MeasureActions& Measure() { return *measure_; }
-    // Asks ChooseCsvFile for a name and writes the span (the whole log without marks)
+    // Asks ChooseCsvExport for a name and columns and writes the span (the whole log without marks)
     // there as CSV.
     void ExportCsv();
 

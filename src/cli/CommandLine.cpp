@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -77,6 +78,25 @@ std::int32_t ParseOverviewHeight(std::string_view text)
                      std::to_string(kMaxOverviewHeight) + ", not '" + std::string(text) + "'");
 }
 
+std::int32_t ParseSpectrumSegment(std::string_view text)
+{
+    const auto length = ParseCount(text, 65536);
+    if (length && *length >= 64 && (*length & (*length - 1)) == 0)
+        return *length;
+    throw UsageError("--spectrum-segment needs a power of two from 64 to 65536, not '" +
+                     std::string(text) + "'");
+}
+
+std::int32_t ParseSpectrumSize(std::string_view option, std::string_view text, std::int32_t least)
+{
+    const auto size = ParseCount(text, kMaxSpectrumPicture);
+    if (size && *size >= least)
+        return *size;
+    throw UsageError(std::string(option) + " needs a number from " + std::to_string(least) +
+                     " to " + std::to_string(kMaxSpectrumPicture) + ", not '" + std::string(text) +
+                     "'");
+}
+
 // A decimal number without sign; nothing otherwise.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
 {
@@ -104,11 +124,55 @@ SpanOption ParseSpan(std::string_view text)
                      std::string(text) + "'");
 }
 
+// A decimal number (with an optional sign, a point, an exponent) and how much of text it
+// takes; none when text does not begin with one or it is not finite.
+std::optional<std::pair<double, std::size_t>> ParseNumberPrefix(std::string_view text)
+{
+    const std::size_t sign = !text.empty() && text.front() == '+' ? 1 : 0;
+    const std::string_view rest = text.substr(sign);
+    if (!rest.empty() && rest.front() == '-' && sign == 1)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (error != std::errc() || !std::isfinite(value))
+        return std::nullopt;
+    return std::pair{value, sign + static_cast<std::size_t>(end - rest.data())};
+}
+
+// The whole of text as a finite decimal number; nothing otherwise.
+std::optional<double> ParseNumber(std::string_view text)
+{
+    const auto number = ParseNumberPrefix(text);
+    if (!number || number->second != text.size())
+        return std::nullopt;
+    return number->first;
+}
+
+// "a", "b" or "m": the range; nothing otherwise.
+std::optional<std::int32_t> ParseRange(std::string_view text)
+{
+    constexpr std::string_view kRanges = "abm";
+    if (text.size() != 1 || kRanges.find(text.front()) == kRanges.npos)
+        return std::nullopt;
+    return static_cast<std::int32_t>(kRanges.find(text.front()));
+}
+
+// "a0", "b3", "m1": a range and a channel number; nothing otherwise.
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseChannel(std::string_view text)
+{
+    const auto range = text.empty() ? std::nullopt : ParseRange(text.substr(0, 1));
+    const auto number = text.empty() ? std::nullopt : ParseUnsigned(text.substr(1));
+    if (!range || !number || *number > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return std::pair{*range, static_cast<std::int32_t>(*number)};
+}
+
 FindOption ParseFind(std::string_view text)
 {
     const auto fail = [text] {
         return UsageError("--find needs CHANNEL:above:VALUE or CHANNEL:below:VALUE (CHANNEL "
-                          "a0, b3, m1 or any; VALUE 0 to 65535), not '" +
+                          "a0, b3, m1 or any; VALUE 0 to 65535, or in the channel's unit, "
+                          "1.25 or 1.25V, when it is calibrated), not '" +
                           std::string(text) + "'");
     };
     const std::size_t colon1 = text.find(':');
@@ -118,24 +182,98 @@ FindOption ParseFind(std::string_view text)
         throw fail();
     const std::string_view channel = text.substr(0, colon1);
     const std::string_view condition = text.substr(colon1 + 1, colon2 - colon1 - 1);
-    const auto value = ParseUnsigned(text.substr(colon2 + 1));
+    const std::string_view valueText = text.substr(colon2 + 1);
     FindOption find;
     if (channel != "any") {
-        constexpr std::string_view kRanges = "abm";
-        const std::size_t range = channel.empty() ? kRanges.npos : kRanges.find(channel.front());
-        const auto number = channel.empty() ? std::nullopt : ParseUnsigned(channel.substr(1));
-        if (range == kRanges.npos || !number ||
-            *number > std::uint64_t(std::numeric_limits<std::int32_t>::max()))
+        const auto named = ParseChannel(channel);
+        if (!named)
             throw fail();
         find.anyChannel = false;
-        find.range = static_cast<std::int32_t>(range);
-        find.channel = static_cast<std::int32_t>(*number);
+        find.range = named->first;
+        find.channel = named->second;
     }
-    if ((condition != "above" && condition != "below") || !value || *value > 65535)
+    if (condition != "above" && condition != "below")
         throw fail();
     find.above = condition == "above";
-    find.value = static_cast<std::int32_t>(*value);
+    const auto counts = ParseUnsigned(valueText);
+    if (counts && *counts <= 65535) {
+        find.value = static_cast<std::int32_t>(*counts);
+        find.threshold = static_cast<double>(*counts);
+        return find;
+    }
+    const auto number = ParseNumberPrefix(valueText);
+    if (find.anyChannel || !number)
+        throw fail();
+    std::string_view unit = valueText.substr(number->second);
+    while (!unit.empty() && unit.front() == ' ')
+        unit.remove_prefix(1);
+    find.counts = false;
+    find.threshold = number->first;
+    find.unit = unit;
+    if (CalibrationProblem({1, 0, find.unit}))
+        throw fail();
     return find;
+}
+
+double ParseRate(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    const auto range = ParseRange(text.substr(0, colon));
+    const auto hz = colon == text.npos ? std::nullopt : ParseNumber(text.substr(colon + 1));
+    if (!range || !hz)
+        throw UsageError("--rate needs RANGE:HZ (RANGE a, b or m; HZ a number above 0), not '" +
+                         std::string(text) + "'");
+    if (const auto problem = RateProblem(*hz))
+        throw UsageError("--rate " + std::string(text) + ": " + *problem);
+    return *hz;
+}
+
+UserAction ParseRateAction(std::string_view text)
+{
+    UserAction action;
+    action.kind = UserAction::Kind::Rate;
+    action.rate = ParseRate(text);
+    action.range = *ParseRange(text.substr(0, 1));
+    return action;
+}
+
+UserAction ParseCalibrate(std::string_view text)
+{
+    const auto fail = [text] {
+        return UsageError("--calibrate needs CHANNEL:GAIN:OFFSET[:UNIT] (CHANNEL a0, b3, m1, or "
+                          "a, b or m for every channel of the range), not '" +
+                          std::string(text) + "'");
+    };
+    const std::size_t colon1 = text.find(':');
+    const std::size_t colon2 = colon1 == text.npos ? colon1 : text.find(':', colon1 + 1);
+    if (colon2 == text.npos)
+        throw fail();
+    const std::size_t colon3 = text.find(':', colon2 + 1);
+    const std::string_view target = text.substr(0, colon1);
+    const std::string_view gainText = text.substr(colon1 + 1, colon2 - colon1 - 1);
+    const std::string_view offsetText =
+        text.substr(colon2 + 1, colon3 == text.npos ? text.npos : colon3 - colon2 - 1);
+    // The unit is the rest, colons and all.
+    const std::string_view unit =
+        colon3 == text.npos ? std::string_view() : text.substr(colon3 + 1);
+    UserAction action;
+    action.kind = UserAction::Kind::Calibrate;
+    if (const auto range = ParseRange(target)) {
+        action.range = *range;
+    } else if (const auto channel = ParseChannel(target)) {
+        action.range = channel->first;
+        action.channel = static_cast<std::size_t>(channel->second);
+    } else {
+        throw fail();
+    }
+    const auto gain = ParseNumber(gainText);
+    const auto offset = ParseNumber(offsetText);
+    if (!gain || !offset)
+        throw fail();
+    action.calibration = {*gain, *offset, std::string(unit)};
+    if (const auto problem = CalibrationProblem(action.calibration))
+        throw UsageError("--calibrate " + std::string(text) + ": " + *problem);
+    return action;
 }
 
 std::optional<std::int32_t> DropTarget(std::string_view option)
@@ -149,10 +287,12 @@ std::optional<std::int32_t> DropTarget(std::string_view option)
 bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
-    return arg == "--scan" || arg == "--strip-height" ||
+    return arg == "--scan" || arg == "--strip-height" || arg == "--rate" || arg == "--calibrate" ||
            (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
                        arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
-                       arg == "--export-csv" || arg == "--find")) ||
+                       arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
+                       arg == "--spectrum-csv" || arg == "--spectrum-segment" ||
+                       arg == "--spectrum-width" || arg == "--spectrum-height")) ||
            DropTarget(arg).has_value();
 }
 
@@ -207,6 +347,14 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.csvIndex = true;
             continue;
         }
+        if (!viewer && arg == "--csv-time") {
+            line.csvTime = true;
+            continue;
+        }
+        if (!viewer && arg == "--csv-units") {
+            line.csvUnits = true;
+            continue;
+        }
         if (!viewer && arg == "--progress") {
             line.progress = true;
             continue;
@@ -238,6 +386,16 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.exportCsvPath = value;
         else if (arg == "--find")
             line.find = ParseFind(value);
+        else if (arg == "--spectrum")
+            line.spectrumPath = value;
+        else if (arg == "--spectrum-csv")
+            line.spectrumCsvPath = value;
+        else if (arg == "--spectrum-segment")
+            line.spectrumSegment = ParseSpectrumSegment(value);
+        else if (arg == "--spectrum-width")
+            line.spectrumWidth = ParseSpectrumSize(arg, value, kMinSpectrumWidth);
+        else if (arg == "--spectrum-height")
+            line.spectrumHeight = ParseSpectrumSize(arg, value, kMinSpectrumHeight);
         else if (arg == "--overview-width")
             line.overviewWidth = ParseOverviewWidth(value);
         else if (arg == "--overview-height")
@@ -246,6 +404,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.overviewScans = ParseOverviewScans(value);
         else if (arg == "--strip-height")
             line.stripHeight = ParseStripHeight(value);
+        else if (arg == "--rate")
+            line.actions.push_back(ParseRateAction(value));
+        else if (arg == "--calibrate")
+            line.actions.push_back(ParseCalibrate(value));
         else if (arg == "--scan")
             line.actions.push_back({UserAction::Kind::Scan, 0, {}, ParseScan(value)});
         else
@@ -258,7 +420,8 @@ const char* Usage(Program program)
 {
     if (program == Program::Viewer)
         return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-               "[--follow] [--slider-covers-all] [--no-settings] [PATH...]\n"
+               "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
+               "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
@@ -271,6 +434,11 @@ const char* Usage(Program program)
                "  --slider-covers-all\n"
                "                  the scan selector's maximum is the largest over every loaded\n"
                "                  channel, not the last one loaded's\n"
+               "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
+               "                  seconds (a finite number of Hz above 0)\n"
+               "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
+               "                  values of CHANNEL (a0, b3, m1; a, b or m: every channel of\n"
+               "                  the range) as raw x GAIN + OFFSET in UNIT (up to 16 characters)\n"
                "  --strip-height N|exact\n"
                "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
                "                  as its channel's span (exact, the default)\n"
@@ -295,6 +463,11 @@ const char* Usage(Program program)
            "  --slider-covers-all\n"
            "                  the scan selector's maximum is the largest over every loaded\n"
            "                  channel, not the last one loaded's\n"
+           "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
+           "                  seconds (a finite number of Hz above 0)\n"
+           "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
+           "                  values of CHANNEL (a0, b3, m1; a, b or m: every channel of\n"
+           "                  the range) as raw x GAIN + OFFSET in UNIT (up to 16 characters)\n"
            "  --strip-height N|exact\n"
            "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
            "                  as its channel's span (exact, the default)\n"
@@ -307,25 +480,48 @@ const char* Usage(Program program)
            "                  bands of 16 rows with their names and scan axis)\n"
            "  --overview-scans FROM-TO\n"
            "                  draw scans FROM to TO (inclusive) instead of all of them\n"
-           "  --span FROM-TO  the scans --stats and --export-csv measure (default: all)\n"
+           "  --span FROM-TO  the scans --stats, --export-csv and the spectrum measure (default:\n"
+           "                  all)\n"
            "  --stats         print each channel's statistics of the span after the header\n"
            "                  text (with --json: as \"statistics\")\n"
            "  --export-csv FILE\n"
            "                  save the span's samples as CSV, one column per channel\n"
            "  --csv-index     the CSV's first column \"sample\": each row's sample index\n"
+           "  --csv-time      a first column \"time_s\": each row's sample index over the rate\n"
+           "                  (one column per range, \"A:time_s\" ..., when their rates differ)\n"
+           "  --csv-units     calibrated channels' values in their unit\n"
+           "  --spectrum FILE save the span's power spectral density (Welch, Hann) of every\n"
+           "                  channel as a PNG image, in dB against frequency\n"
+           "  --spectrum-width W, --spectrum-height H\n"
+           "                  the spectrum's size in pixels (default 800 x 400; 200 x 120 to\n"
+           "                  16384 x 16384)\n"
+           "  --spectrum-segment N\n"
+           "                  samples a segment, a power of two from 64 to 65536 (default\n"
+           "                  4096, or less when the shortest channel holds fewer)\n"
+           "  --spectrum-csv FILE\n"
+           "                  save the spectrum as CSV: the frequency, then one column per\n"
+           "                  channel (with --json, any of these: \"spectrum\")\n"
            "  --find CHANNEL:above|below:VALUE\n"
            "                  move the scan to the next one after --scan where a sample of\n"
            "                  CHANNEL (a0, b3, m1 or any) is above or below VALUE\n"
-           "                  (with --json: \"found\")\n"
+           "                  (with --json: \"found\"); for a calibrated channel VALUE is in\n"
+           "                  its unit (1.25 or 1.25V), and the raw threshold is\n"
+           "                  (VALUE - OFFSET) / GAIN rounded down for above and up for below\n"
+           "                  (the other way with a negative GAIN), so that exactly the\n"
+           "                  samples whose value is above (below) VALUE are found; with\n"
+           "                  any, VALUE is in counts\n"
            "  --no-settings   accepted as the viewer takes it; orvalis-render keeps no settings\n"
            "  --json          print the state as one JSON document instead of the header text\n"
-           "  --progress      show the progress of loads that take over 0.4 s on standard error\n"
+           "  --progress      show the progress of loads (and of a spectrum) that take over 0.4 s\n"
+           "                  on standard error\n"
            "  -h, --help      print this text\n"
            "  --version       print the version\n"
            "\n"
            "A PATH that is not an existing file fails its action with \"Cannot open file PATH\".\n"
            "Each failed action prints \"orvalis-render: FILE:LINE: MESSAGE\" on standard error\n"
            "(without LINE or FILE where the error has none); the others go on.\n"
+           "--rate and --calibrate apply to what the range holds then, and stay with its\n"
+           "series (a reload keeps them, another series starts without them).\n"
            "Exit status: 0 no error, 1 an action failed, 2 usage error.\n";
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RangeUnits.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -11,11 +14,14 @@ namespace orvalis {
 
 // One user action on the window, performed in command-line order.
 struct UserAction {
-    enum class Kind { Drop, Scan };
+    enum class Kind { Drop, Scan, Rate, Calibrate };
     Kind kind = Kind::Drop;
-    std::int32_t range = 0;    // Drop: 0 "Range A", 1 "Range B", 2 "Mixed Range"
+    std::int32_t range = 0;    // Drop, Rate, Calibrate: 0 "Range A", 1 "Range B", 2 "Mixed Range"
     std::string path;          // Drop: the dropped path, bytes as given
     std::int32_t position = 0; // Scan: the requested selector position, not yet clamped
+    double rate = 0;           // Rate: Hz, valid (RateProblem)
+    std::optional<std::size_t> channel{}; // Calibrate: none for every channel the range holds
+    Calibration calibration{};            // Calibrate: valid (CalibrationProblem)
 };
 
 // Render: --span FROM-TO, scans FROM to TO, both included.
@@ -30,7 +36,13 @@ struct FindOption {
     std::int32_t range = 0; // 'a' 0, 'b' 1, 'm' 2
     std::int32_t channel = 0;
     bool above = true;      // "above"; false: "below"
-    std::int32_t value = 0; // 0 to 65535
+    std::int32_t value = 0; // counts, 0 to 65535, when counts
+    // VALUE as a number and the unit written after it: the threshold in the unit of a
+    // calibrated channel. counts: VALUE is an integer 0..65535 without unit, as it must
+    // be for CHANNEL any and for a channel without calibration.
+    double threshold = 0;
+    std::string unit;
+    bool counts = true;
 };
 
 // The program whose command line is read; the options both take mean the same in both.
@@ -50,11 +62,21 @@ struct CommandLine {
     std::int32_t overviewHeight = 0;         // Render: rows, 1 to kMaxOverviewHeight; 0: least
     // Render: the first and last scan the overview shows (inclusive); none: all of them.
     std::optional<std::pair<std::int64_t, std::int64_t>> overviewScans;
-    std::optional<SpanOption> span;           // Render: the last --span given
-    bool stats = false;                       // Render
-    std::optional<std::string> exportCsvPath; // Render: the last --export-csv given
-    bool csvIndex = false;                    // Render: the CSV's first column is "sample"
-    std::optional<FindOption> find;           // Render: the last --find given
+    std::optional<SpanOption> span;              // Render: the last --span given
+    bool stats = false;                          // Render
+    std::optional<std::string> exportCsvPath;    // Render: the last --export-csv given
+    bool csvIndex = false;                       // Render: the CSV has a column "sample"
+    bool csvTime = false;                        // Render: the CSV's first column "time_s"
+    bool csvUnits = false;                       // Render: calibrated channels in their unit
+    std::optional<FindOption> find;              // Render: the last --find given
+    std::optional<std::string> spectrumPath;     // Render: the last --spectrum given
+    std::optional<std::string> spectrumCsvPath;  // Render: the last --spectrum-csv given
+    std::optional<std::int32_t> spectrumSegment; // Render: the last --spectrum-segment
+    std::int32_t spectrumWidth = 800;            // Render: pixels, kMinSpectrumWidth up
+    std::int32_t spectrumHeight = 400;           // Render: rows, kMinSpectrumHeight up
+
+    // Render: a spectrum of the span is asked for (with --json: "spectrum").
+    bool Spectrum() const { return spectrumPath || spectrumCsvPath || spectrumSegment; }
     bool help = false;
     bool version = false;
     // Viewer: the plain PATHs after the third, as given; no target is left for them.
@@ -63,6 +85,9 @@ struct CommandLine {
 
 constexpr std::int32_t kMaxOverviewWidth = 16384;
 constexpr std::int32_t kMaxOverviewHeight = 16384;
+constexpr std::int32_t kMinSpectrumWidth = 200;
+constexpr std::int32_t kMinSpectrumHeight = 120;
+constexpr std::int32_t kMaxSpectrumPicture = 16384;
 
 // A command line that cannot be acted on; what() says why, in one line.
 class UsageError : public std::runtime_error {
@@ -76,7 +101,12 @@ public:
 // outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
 // --overview-scans other than FROM-TO with 0 <= FROM <= TO, a --span not FROM-TO with
 // FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
-// VALUE 0..65535). The last --strip-height (and --overview-width, --overview-height,
+// VALUE 0..65535, or a decimal number with an optional unit after it when CHANNEL names
+// one channel), a --rate not RANGE:HZ (RateProblem), a --calibrate not
+// CHANNEL:GAIN:OFFSET[:UNIT] (CHANNEL a<n>, b<n>, m<n>, a, b or m; CalibrationProblem), a
+// --spectrum-segment that is not a power of two from 64 to 65536, a --spectrum-width or
+// --spectrum-height outside its range; the message names the option. The last
+// --strip-height (and --overview-width, --overview-height,
 // --overview-scans) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);

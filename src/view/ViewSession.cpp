@@ -99,6 +99,17 @@ void ViewSession::CoverScans()
     SetScanMax(CoveredScanMax(-1));
 }
 
+void ViewSession::SetRate(int range, double hz)
+{
+    SetRangeRate(store_, range, hz);
+}
+
+void ViewSession::Calibrate(int range, std::optional<std::size_t> channel,
+                            const Calibration& calibration)
+{
+    SetChannelCalibration(store_, range, channel, calibration);
+}
+
 void ViewSession::DropTyped(int range, const std::string& path)
 {
     // A drop carries only files that exist; a typed path may name nothing or a folder.

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,12 @@ public:
     // A drop of a path typed by the user: one that is not an existing file (a folder,
     // nothing) raises "Cannot open file <path>" and drops nothing.
     void DropTyped(int range, const std::string& path);
+
+    // The sample rate of what range holds now, and a calibration of its channel (every
+    // channel it holds when none): see SetRangeRate and SetChannelCalibration. Raises
+    // EUnitsError for a range without channels or a channel it lacks; nothing changes then.
+    void SetRate(int range, double hz);
+    void Calibrate(int range, std::optional<std::size_t> channel, const Calibration& calibration);
 
     StripHeight Strips() const { return stripHeight_; }
     // Strips `height` tall from now on; once a load has set the graph height it follows.

@@ -52,8 +52,8 @@ TEST(CsvExportDialogTest, TheDialogOffersTheSampleColumnAsRemembered)
         });
         CsvOptions options;
         options.index = preset;
-        const QString path =
-            dialogs.ChooseCsvFile(nullptr, QStringLiteral("Export CSV"), folder.Path(""), options);
+        const QString path = dialogs.ChooseCsvExport(nullptr, QStringLiteral("Export CSV"),
+                                                     folder.Path(""), options);
         EXPECT_EQ(offered, preset);
         EXPECT_EQ(options.index, !preset) << "the user's choice";
         EXPECT_TRUE(path.endsWith("chosen.csv")) << path.toStdString();
@@ -86,8 +86,8 @@ TEST(CsvExportDialogTest, TheChoiceIsWrittenAndRemembered)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.target.toStdString());
         bool offered = !step.offered;
-        actions->ChooseCsvFile = [&](QWidget*, const QString&, const QString&,
-                                     CsvOptions& options) {
+        actions->ChooseCsvExport = [&](QWidget*, const QString&, const QString&,
+                                       CsvOptions& options) {
             offered = options.index;
             options.index = step.choose;
             return step.target;

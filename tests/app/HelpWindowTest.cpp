@@ -198,6 +198,8 @@ TEST(AboutTest, SaysTheVersionTheLicenseAndQtsVersion)
     const QString text = AboutText();
     EXPECT_TRUE(text.startsWith("Orvalis " + version + "\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("License: " ORVALIS_LICENSE)) << text.toStdString();
+    // The programs link FFTW: their own license is the GPL's.
+    EXPECT_TRUE(text.contains("distributed under " ORVALIS_BINARY_LICENSE)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Qt ") + qVersion())) << text.toStdString();
 }
 

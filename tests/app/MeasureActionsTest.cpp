@@ -233,7 +233,7 @@ TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesThe
 {
     actions.Measure().Marks().SetSpan(19, 25);
     QString target = folder.Path("out.csv");
-    actions.ChooseCsvFile = [&](QWidget*, const QString& caption, const QString&, CsvOptions&) {
+    actions.ChooseCsvExport = [&](QWidget*, const QString& caption, const QString&, CsvOptions&) {
         EXPECT_EQ(caption, "Export CSV");
         return target;
     };
@@ -282,7 +282,7 @@ TEST_F(MeasureActionsTest, ClosingDuringAnExportClosesOnceItEnds)
 {
     actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
     const QString target = folder.Write("kept.csv", "as before\n");
-    actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&, CsvOptions&) {
+    actions.ChooseCsvExport = [&](QWidget*, const QString&, const QString&, CsvOptions&) {
         return target;
     };
     const QMetaObject::Connection pulse =

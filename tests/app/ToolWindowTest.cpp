@@ -11,6 +11,7 @@
 #include "OverviewWindow.h"
 #include "ScanTrackBar.h"
 #include "SeriesFolder.h"
+#include "SpectrumWindow.h"
 #include "StatisticsWindow.h"
 #include "WindowActions.h"
 
@@ -69,6 +70,8 @@ TEST_F(ToolWindowTest, EscAndCtrlWCloseEveryToolWindowAndLeaveTheMainWindow)
          [](WindowActions& a) -> QWidget* { return a.Measure().Statistics(); }},
         {"Overview", QKeySequence(Qt::Key_F2),
          [](WindowActions& a) -> QWidget* { return a.Overview(); }},
+        {"Spectrum", QKeySequence(Qt::Key_F4),
+         [](WindowActions& a) -> QWidget* { return a.Spectrum(); }},
         {"Find", QKeySequence(Qt::CTRL | Qt::Key_F),
          [](WindowActions& a) -> QWidget* { return a.Measure().Find(); }},
         {"Keys and mouse", QKeySequence(Qt::Key_F1),

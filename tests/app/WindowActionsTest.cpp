@@ -111,6 +111,21 @@ TEST_F(WindowActionsTest, CommandLineActsInOrderAsDropsOntoTheTargets)
     EXPECT_EQ(errors.messages, QStringList{"'x' is not a valid integer value"});
 }
 
+TEST_F(WindowActionsTest, CommandLineUnitsApplyToWhatTheRangeHoldsThen)
+{
+    const QByteArray a = QFile::encodeName(folder.WriteSeries("a", 3, 300));
+    ActOn({"--rate", "a:10", "--range-a", a.constData(), "--calibrate", "a:0.5:-1:V", "--calibrate",
+           "a1:-2:0", "--rate", "a:10000", "--calibrate", "a7:1:0"});
+    EXPECT_EQ(store.Units[0].rate, 10000);
+    ASSERT_NE(store.Units[0].CalibrationOf(2), nullptr);
+    EXPECT_EQ(store.Units[0].CalibrationOf(2)->unit, "V");
+    EXPECT_EQ(store.Units[0].CalibrationOf(1)->gain, -2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.messages,
+              (QStringList{"Range A holds no channels to give a rate", "Range A has no channel 7"}))
+        << "before the drop, range A held nothing";
+}
+
 // A typed path may be wrong; "Open with" may pass more files than there are targets.
 // Each is said in the error box, in order, once the drops before it have run.
 TEST_F(WindowActionsTest, CommandLinePathsThatCannotBeOpenedAreReported)
@@ -467,6 +482,7 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
                                   "Mark last scan\tShift+M",
                                   "Clear marks\t",
                                   "Statistics\tCtrl+I",
+                                  "Spectrum\tF4",
                                   "Find...\tCtrl+F",
                                   "Play\tSpace",
                                   "Rate: 10 scans a second\t",

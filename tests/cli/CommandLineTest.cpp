@@ -152,6 +152,10 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
          {"--scan", "0x10"},
          "--scan needs a decimal integer, not '0x10'"},
         {"error before --help", Program::Viewer, {"--oops", "--help"}, "unknown argument '--oops'"},
+        {"spectrum options are render's",
+         Program::Viewer,
+         {"--spectrum-segment", "64"},
+         "unknown argument '--spectrum-segment'"},
     };
     for (const auto& c : cases) {
         try {
@@ -245,16 +249,40 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     const std::string viewer = Usage(Program::Viewer);
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-              "[--follow] [--slider-covers-all] [--no-settings] [PATH...]");
+              "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
+              "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]");
     for (const char* option :
-         {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--slider-covers-all",
-          "--help", "--version", "--strip-height", "--no-settings"})
+         {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help", "--version",
+          "--strip-height", "--no-settings", "--rate", "--calibrate", "--slider-covers-all"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
-    for (const char* option :
-         {"--range-a", "--range-b", "--mixed", "--scan", "--png", "--json", "--help", "--version",
-          "--strip-height", "--overview", "--overview-width", "--span", "--stats", "--export-csv",
-          "--csv-index", "--find", "--no-settings", "--slider-covers-all"})
+    for (const char* option : {"--range-a",
+                               "--range-b",
+                               "--mixed",
+                               "--scan",
+                               "--png",
+                               "--json",
+                               "--help",
+                               "--version",
+                               "--strip-height",
+                               "--overview",
+                               "--overview-width",
+                               "--span",
+                               "--stats",
+                               "--export-csv",
+                               "--csv-index",
+                               "--find",
+                               "--no-settings",
+                               "--rate",
+                               "--calibrate",
+                               "--csv-time",
+                               "--csv-units",
+                               "--spectrum",
+                               "--spectrum-csv",
+                               "--spectrum-segment",
+                               "--spectrum-width",
+                               "--spectrum-height",
+                               "--slider-covers-all"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }
@@ -316,7 +344,8 @@ TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
     EXPECT_EQ(anyLine.find->value, 65535);
 
     const std::string findUsage = "--find needs CHANNEL:above:VALUE or CHANNEL:below:VALUE "
-                                  "(CHANNEL a0, b3, m1 or any; VALUE 0 to 65535), not '";
+                                  "(CHANNEL a0, b3, m1 or any; VALUE 0 to 65535, or in the "
+                                  "channel's unit, 1.25 or 1.25V, when it is calibrated), not '";
     const struct {
         std::vector<const char*> args;
         std::string message;
@@ -324,7 +353,10 @@ TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
         {{"--span", "9-3"}, "--span needs FROM-TO, two scan numbers with FROM <= TO, not '9-3'"},
         {{"--span", "7"}, "--span needs FROM-TO, two scan numbers with FROM <= TO, not '7'"},
         {{"--span", "-3"}, "--span needs FROM-TO, two scan numbers with FROM <= TO, not '-3'"},
-        {{"--find", "a0:above:65536"}, findUsage + "a0:above:65536'"},
+        {{"--find", "any:above:65536"}, findUsage + "any:above:65536'"},
+        {{"--find", "any:above:1.5"}, findUsage + "any:above:1.5'"},
+        {{"--find", "a0:above:inf"}, findUsage + "a0:above:inf'"},
+        {{"--find", "a0:above:V"}, findUsage + "a0:above:V'"},
         {{"--find", "c0:above:1"}, findUsage + "c0:above:1'"},
         {{"--find", "a:above:1"}, findUsage + "a:above:1'"},
         {{"--find", "a1:over:1"}, findUsage + "a1:over:1'"},
@@ -343,6 +375,154 @@ TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
         args[0] = "orvalis";
         EXPECT_THROW(ParseCommandLine(Program::Viewer, int(args.size()), args.data()), UsageError)
             << "the viewer takes none of them";
+    }
+}
+
+TEST(CommandLineTest, UnitsAreActionsInOrderAndFindTakesAThresholdInTheUnit)
+{
+    for (const Program program : {Program::Viewer, Program::Render}) {
+        const char* argv[] = {"orvalis",    "--rate",      "b:44100.5",         "--range-a",
+                              "a0.txt",     "--calibrate", "a:0.00015259:-5:V", "--calibrate",
+                              "m3:-2:+1e3", "--calibrate", "b0:1:0:°C:x"};
+        const CommandLine line = ParseCommandLine(program, int(std::size(argv)), argv);
+        ASSERT_EQ(line.actions.size(), 5u);
+        EXPECT_EQ(line.actions[0].kind, UserAction::Kind::Rate);
+        EXPECT_EQ(line.actions[0].range, 1);
+        EXPECT_EQ(line.actions[0].rate, 44100.5);
+        EXPECT_EQ(line.actions[1].kind, UserAction::Kind::Drop);
+        const UserAction& all = line.actions[2];
+        EXPECT_EQ(all.kind, UserAction::Kind::Calibrate);
+        EXPECT_EQ(all.range, 0);
+        EXPECT_FALSE(all.channel) << "every channel of the range";
+        EXPECT_EQ(all.calibration.gain, 0.00015259);
+        EXPECT_EQ(all.calibration.offset, -5);
+        EXPECT_EQ(all.calibration.unit, "V");
+        EXPECT_EQ(line.actions[3].range, 2);
+        EXPECT_EQ(line.actions[3].channel, 3u);
+        EXPECT_EQ(line.actions[3].calibration.offset, 1000);
+        EXPECT_EQ(line.actions[3].calibration.unit, "") << "no UNIT";
+        EXPECT_EQ(line.actions[4].calibration.unit, "°C:x") << "the rest is the unit";
+    }
+
+    const struct {
+        const char* value;
+        bool counts;
+        double threshold;
+        const char* unit;
+    } finds[] = {
+        {"a0:above:1.25V", false, 1.25, "V"}, {"a0:above:-1.25 mV", false, -1.25, "mV"},
+        {"a0:above:2e-3", false, 2e-3, ""},   {"a0:above:70000", false, 70000, ""},
+        {"a0:above:4095", true, 4095, ""}, // a count, or 4095 in a calibrated channel's unit
+    };
+    for (const auto& f : finds) {
+        const char* argv[] = {"orvalis-render", "--find", f.value};
+        const CommandLine line = ParseCommandLine(Program::Render, 3, argv);
+        ASSERT_TRUE(line.find) << f.value;
+        EXPECT_EQ(line.find->counts, f.counts) << f.value;
+        EXPECT_EQ(line.find->threshold, f.threshold) << f.value;
+        EXPECT_EQ(line.find->unit, f.unit) << f.value;
+    }
+    const char* csv[] = {"orvalis-render", "--csv-time", "--csv-units"};
+    const CommandLine csvLine = ParseCommandLine(Program::Render, 3, csv);
+    EXPECT_TRUE(csvLine.csvTime);
+    EXPECT_TRUE(csvLine.csvUnits);
+
+    const std::string rateUsage =
+        "--rate needs RANGE:HZ (RANGE a, b or m; HZ a number above 0), not '";
+    const std::string calibrateUsage =
+        "--calibrate needs CHANNEL:GAIN:OFFSET[:UNIT] (CHANNEL a0, "
+        "b3, m1, or a, b or m for every channel of the range), not '";
+    const struct {
+        const char* option;
+        const char* value;
+        std::string message;
+    } errors[] = {
+        {"--rate", "a:0", "--rate a:0: the sample rate must be a finite number above 0"},
+        {"--rate", "b:-5", "--rate b:-5: the sample rate must be a finite number above 0"},
+        {"--rate", "m:inf", rateUsage + "m:inf'"},
+        {"--rate", "m:nan", rateUsage + "m:nan'"},
+        {"--rate", "x:10", rateUsage + "x:10'"},
+        {"--rate", "a0:10", rateUsage + "a0:10'"},
+        {"--rate", "a:10Hz", rateUsage + "a:10Hz'"},
+        {"--rate", "a", rateUsage + "a'"},
+        {"--calibrate", "a0:0:1",
+         "--calibrate a0:0:1: the gain must be a finite number other than 0"},
+        {"--calibrate", "a:1e308:0",
+         "--calibrate a:1e308:0: the calibration gives values past the range of a double"},
+        {"--calibrate", "b2:1:0:abcdefghijklmnopq",
+         "--calibrate b2:1:0:abcdefghijklmnopq: the unit must be at most 16 characters"},
+        {"--calibrate", "a0:1", calibrateUsage + "a0:1'"},
+        {"--calibrate", "a0:x:1", calibrateUsage + "a0:x:1'"},
+        {"--calibrate", "a0:1:inf", calibrateUsage + "a0:1:inf'"},
+        {"--calibrate", "any:1:0", calibrateUsage + "any:1:0'"},
+        {"--calibrate", "c:1:0", calibrateUsage + "c:1:0'"},
+    };
+    for (const auto& e : errors)
+        for (const Program program : {Program::Viewer, Program::Render}) {
+            const char* argv[] = {"orvalis", e.option, e.value};
+            try {
+                ParseCommandLine(program, 3, argv);
+                ADD_FAILURE() << e.message << ": no usage error";
+            } catch (const UsageError& error) {
+                EXPECT_EQ(error.what(), e.message);
+            }
+        }
+}
+
+} // namespace
+} // namespace orvalis
+
+namespace orvalis {
+namespace {
+
+TEST(CommandLineTest, SpectrumOptionsAreReadAndChecked)
+{
+    const CommandLine none = Parse(Program::Render, {"--json"});
+    EXPECT_FALSE(none.Spectrum());
+    EXPECT_EQ(none.spectrumWidth, 800);
+    EXPECT_EQ(none.spectrumHeight, 400);
+
+    const CommandLine line =
+        Parse(Program::Render,
+              {"--spectrum", "s.png", "--spectrum-segment", "65536", "--spectrum-segment", "64",
+               "--spectrum-csv", "s.csv", "--spectrum-width", "200", "--spectrum-height", "16384"});
+    EXPECT_TRUE(line.Spectrum());
+    EXPECT_EQ(line.spectrumPath.value_or(""), "s.png");
+    EXPECT_EQ(line.spectrumCsvPath.value_or(""), "s.csv");
+    EXPECT_EQ(line.spectrumSegment.value_or(0), 64);
+    EXPECT_EQ(line.spectrumWidth, 200);
+    EXPECT_EQ(line.spectrumHeight, 16384);
+    EXPECT_TRUE(Parse(Program::Render, {"--spectrum-segment", "4096"}).Spectrum());
+
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } bad[] = {
+        {{"--spectrum-segment", "100"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '100'"},
+        {{"--spectrum-segment", "32"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '32'"},
+        {{"--spectrum-segment", "131072"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '131072'"},
+        {{"--spectrum-segment", "0"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '0'"},
+        {{"--spectrum-segment", "-64"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '-64'"},
+        {{"--spectrum-segment", "4k"},
+         "--spectrum-segment needs a power of two from 64 to 65536, not '4k'"},
+        {{"--spectrum-width", "199"},
+         "--spectrum-width needs a number from 200 to 16384, not '199'"},
+        {{"--spectrum-height", "16385"},
+         "--spectrum-height needs a number from 120 to 16384, not '16385'"},
+        {{"--spectrum"}, "--spectrum needs a value"},
+    };
+    for (const auto& c : bad) {
+        try {
+            Parse(Program::Render, c.args);
+            ADD_FAILURE() << c.message << ": no usage error";
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
 }
 

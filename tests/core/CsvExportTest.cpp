@@ -175,5 +175,83 @@ TEST(CsvExportTest, TheIndexColumnCountsFromTheSpansFirstSample)
     EXPECT_EQ(Csv(store, ScanSpan{1, 9}).substr(0, 14), "a0.txt,b0.txt\n");
 }
 
+std::string CsvWith(const ChannelStore& store, ScanSpan span, const CsvOptions& options)
+{
+    std::string text;
+    WriteCsv(
+        store, span, [&](const char* d, std::size_t n) { text.append(d, n); }, {}, options);
+    return text;
+}
+
+double ReadDouble(const std::string& field)
+{
+    std::size_t used = 0;
+    const double value = std::stod(field, &used);
+    EXPECT_EQ(used, field.size()) << field;
+    return value;
+}
+
+TEST(CsvExportTest, TimeAndCalibratedValuesReadBackAsTheSameDoubles)
+{
+    ChannelStore store;
+    const std::vector<std::uint16_t> a = test::Wave(600'000, 65535, 0); // several blocks
+    store.GraphData[0].push_back(test::Channel("a0.txt", a));
+    store.GraphData[0].push_back(test::Channel("a1.txt", {0, 65535}));
+    store.GraphData[2].push_back(test::Channel("m0.txt", {7, 8, 9}));
+    const Calibration volts{0.00015259, -5, "V"};
+    store.Units[0].rate = 10000;
+    store.Units[0].calibrations = {volts, Calibration{-3e300, 1, ""}};
+    store.Units[2].calibrations = {Calibration{2, 0, ""}};
+    store.Units[2].fileRate = 10000; // the rate in use, as the one set is
+
+    const std::vector<std::string> lines = Lines(CsvWith(store, {}, {true, true, true}));
+    ASSERT_EQ(lines.size(), 1 + a.size());
+    EXPECT_EQ(lines[0], "time_s,sample,a0.txt,a1.txt,m0.txt");
+    for (std::size_t row = 1; row < lines.size(); row += 997) {
+        const std::size_t i = row - 1;
+        const std::vector<std::string> fields = Fields(lines[row]);
+        ASSERT_EQ(fields.size(), 5u) << row;
+        EXPECT_EQ(ReadDouble(fields[0]), static_cast<double>(i) / 10000) << row;
+        EXPECT_EQ(fields[1], std::to_string(i));
+        EXPECT_EQ(ReadDouble(fields[2]), volts.Value(a[i])) << row;
+        EXPECT_EQ(fields[3], i == 0 ? "1" : "") << row;
+        EXPECT_EQ(fields[4], i < 3 ? std::to_string(2 * (7 + i)) : "") << row;
+    }
+    // A time is the index over the rate, never a sum of steps.
+    EXPECT_EQ(Fields(lines[100'001])[0], "10");
+
+    // The units option alone: values, no time; neither: the plain table.
+    const std::vector<std::string> second =
+        Fields(Lines(CsvWith(store, {0, 0}, {false, false, true}))[2]);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(ReadDouble(second[0]), volts.Value(a[1]));
+    EXPECT_EQ(second[1], "-1.9660500000000002e+305") << "-3e300 × 65535 + 1, shortest";
+    EXPECT_EQ(ReadDouble(second[1]), -3e300 * 65535 + 1);
+    EXPECT_EQ(second[2], "16");
+    EXPECT_EQ(CsvWith(store, {0, 0}, {}), Csv(store, {0, 0}));
+    EXPECT_EQ(Lines(Csv(store, {0, 0}))[2], std::to_string(a[1]) + ",65535,8");
+}
+
+TEST(CsvExportTest, RangesOfDifferentRatesHaveATimeColumnEach)
+{
+    ChannelStore store;
+    store.GraphData[0].push_back(test::Channel("a0.txt", {1, 2, 3}));
+    store.GraphData[1].push_back(test::Channel("b0.txt", {4}));
+    store.GraphData[2].push_back(test::Channel("m0.txt", {5, 6}));
+    EXPECT_THROW(CsvWith(store, {}, {false, true, false}), EUnitsError) << "no rate at all";
+    store.Units[1].rate = 4;
+    store.Units[0].rate = 4;
+    EXPECT_EQ(CsvWith(store, {}, {false, true, false}),
+              "time_s,a0.txt,b0.txt,m0.txt\n0,1,4,5\n0.25,2,,6\n0.5,3,,\n")
+        << "Mixed Range has no rate: the others agree";
+    store.Units[2].rate = 1000;
+    EXPECT_EQ(CsvWith(store, {}, {false, true, false}),
+              "A:time_s,B:time_s,M:time_s,a0.txt,b0.txt,m0.txt\n"
+              "0,0,0,1,4,5\n0.25,0.25,0.001,2,,6\n0.5,0.5,0.002,3,,\n");
+    store.GraphData[2].clear();
+    EXPECT_EQ(Lines(CsvWith(store, {}, {false, true, false}))[0], "time_s,a0.txt,b0.txt")
+        << "a range without channels has no time";
+}
+
 } // namespace
 } // namespace orvalis

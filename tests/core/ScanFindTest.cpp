@@ -132,5 +132,38 @@ TEST(ScanFindTest, AnyChannelFindsTheNearestOfAllRanges)
     EXPECT_EQ(FindNextScan(store, any, 150, 300), 300u);
 }
 
+TEST(ScanFindTest, ACalibratedThresholdFindsExactlyTheSamplesWhoseValuesPassIt)
+{
+    const Calibration volts{0.00015259, -5, "V"};
+    const struct {
+        const char* name;
+        Calibration calibration;
+        double threshold;
+    } cases[] = {
+        {"between two counts", volts, 1.25},
+        {"exactly a count's value", volts, volts.Value(40000)},
+        {"below every value", volts, -6},
+        {"above every value", volts, 6},
+        {"negative gain", {-0.5, 100, "mA"}, 80.25},
+        {"negative gain, exactly a count's value", {-0.5, 100, "mA"}, 80},
+        {"coarse gain", {1000, 0, ""}, 1234567},
+    };
+    for (const auto& c : cases)
+        for (const Condition condition : {Condition::Above, Condition::Below}) {
+            const FindQuery query = CalibratedQuery(1, 2, condition, c.threshold, c.calibration);
+            EXPECT_FALSE(query.anyChannel);
+            EXPECT_EQ(query.range, 1);
+            EXPECT_EQ(query.channel, 2u);
+            for (std::int32_t raw = 0; raw <= 65535; ++raw) {
+                const double value = c.calibration.Value(raw);
+                const bool wanted =
+                    condition == Condition::Above ? value > c.threshold : value < c.threshold;
+                const bool found =
+                    query.condition == Condition::Above ? raw > query.value : raw < query.value;
+                ASSERT_EQ(found, wanted) << c.name << ", raw " << raw;
+            }
+        }
+}
+
 } // namespace
 } // namespace orvalis

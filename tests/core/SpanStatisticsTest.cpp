@@ -186,6 +186,125 @@ TEST(SpanStatisticsTest, TextIsATabSeparatedTableWithAHeaderRow)
               "Mixed Range\tm0.txt\t\t\t\t\t\t\t\t\n");
 }
 
+// The statistics of the calibrated samples in double, as numpy computes them from the
+// array raw * gain + offset, but summed in long double and the deviation in two passes.
+CalibratedStatistics PlainCalibrated(const std::vector<int>& samples, ScanSpan span,
+                                     const Calibration& c)
+{
+    const ChannelStatistics raw = Plain(samples, span);
+    CalibratedStatistics s;
+    if (raw.samples == 0)
+        return s;
+    std::vector<double> values;
+    for (std::size_t i = raw.firstSample; i < raw.firstSample + raw.samples; ++i)
+        values.push_back(c.Value(samples[i]));
+    s.min = *std::min_element(values.begin(), values.end());
+    s.max = *std::max_element(values.begin(), values.end());
+    s.peakToPeak = s.max - s.min;
+    long double sum = 0, squares = 0;
+    for (const double v : values) {
+        sum += v;
+        squares += static_cast<long double>(v) * v;
+    }
+    const long double n = values.size();
+    const long double mean = sum / n;
+    long double deviation = 0;
+    for (const double v : values)
+        deviation += (v - mean) * (v - mean);
+    s.mean = double(mean);
+    s.rms = double(std::sqrt(squares / n));
+    s.std = double(std::sqrt(deviation / n));
+    return s;
+}
+
+struct CalibrationCase {
+    const char* name;
+    Calibration calibration;
+};
+
+const CalibrationCase kCalibrations[] = {
+    {"0..65535 to -5..+5 V", {0.00015259, -5, "V"}},
+    {"negative gain swaps min and max", {-0.5, 100, "mA"}},
+    {"offset far above the span", {1e-3, 1000, ""}},
+    {"tiny gain", {1e-9, 0, "nV"}},
+    // Squares of these values pass double's range: the RMS must not.
+    {"values near double's range", {2e303, -6e307, "x"}},
+};
+
+TEST(SpanStatisticsTest, CalibratedMatchesAPlainComputationOverTheCalibratedSamples)
+{
+    test::TempDir dir;
+    for (const Series& series : kSeries) {
+        for (std::size_t c = 0; c < series.channels.size(); ++c)
+            dir.WriteSamples(series.name + std::to_string(c) + ".txt", series.channels[c]);
+        ChannelStore store;
+        test::RecordingHost host;
+        ChannelLoader().Load(store, host, 0, {dir.Path(series.name + "0.txt")});
+        const TGraphList& list = store.GraphData[0];
+        for (const CalibrationCase& k : kCalibrations) {
+            ASSERT_FALSE(CalibrationProblem(k.calibration)) << k.name;
+            for (std::size_t c = 0; c < list.size(); ++c)
+                for (const ScanSpan& span : kSpans) {
+                    const ChannelStatistics raw = StatisticsOf(list[c], span);
+                    if (raw.samples == 0)
+                        continue;
+                    const CalibratedStatistics got = Calibrated(raw, k.calibration);
+                    const CalibratedStatistics want =
+                        PlainCalibrated(series.channels[c], span, k.calibration);
+                    const std::string what = series.name + std::to_string(c) + " " + k.name +
+                                             " from scan " + std::to_string(span.first);
+                    // 1e-9 of the value, or of a count near 0, beside the values' own rounding.
+                    const auto tolerance = [&](double value) {
+                        return 1e-9 * (std::abs(value) + std::abs(k.calibration.gain)) +
+                               1e-15 * std::abs(k.calibration.offset);
+                    };
+                    EXPECT_EQ(got.min, want.min) << what;
+                    EXPECT_EQ(got.max, want.max) << what;
+                    EXPECT_EQ(got.peakToPeak, want.peakToPeak) << what;
+                    EXPECT_NEAR(got.mean, want.mean, tolerance(want.mean)) << what;
+                    EXPECT_NEAR(got.rms, want.rms, tolerance(want.rms)) << what;
+                    EXPECT_NEAR(got.std, want.std, tolerance(want.std)) << what;
+                    EXPECT_TRUE(std::isfinite(got.rms)) << what;
+                }
+        }
+    }
+}
+
+TEST(SpanStatisticsTest, TextGainsTimeAndCalibratedColumnsOnlyWhereSet)
+{
+    ChannelStore store;
+    store.GraphData[0].resize(2);
+    for (TGraphData& channel : store.GraphData[0]) {
+        channel.FileName = "a" + std::to_string(&channel - store.GraphData[0].data()) + ".txt";
+        channel.Samples.assign({1, 3});
+        channel.Scans.resize(1);
+    }
+    store.GraphData[2].resize(1);
+    store.GraphData[2][0].FileName = "m0.txt";
+    store.Units[0].rate = 1000;
+    store.Units[0].calibrations = {Calibration{0.5, -1, "V"}};
+    store.Units[2].calibrations = {Calibration{2, 0, ""}};
+    EXPECT_EQ(StatisticsText(SpanStatistics(store, {})),
+              "Range\tFile\tFirst sample\tSamples\tMin\tMax\tPeak-to-peak\tMean\tRMS\tStd\t"
+              "First time\tDuration\tCalibrated min\tCalibrated max\tCalibrated peak-to-peak\t"
+              "Calibrated mean\tCalibrated RMS\tCalibrated std\n"
+              "Range A\ta0.txt\t0\t2\t1\t3\t2\t2.000\t2.236\t1.000\t"
+              "0.000 s\t0.002 s\t-0.5 V\t0.5 V\t1.0 V\t0.0000 V\t0.5000 V\t0.5000 V\n"
+              "Range A\ta1.txt\t0\t2\t1\t3\t2\t2.000\t2.236\t1.000\t"
+              "0.000 s\t0.002 s\t\t\t\t\t\t\n"
+              "Mixed Range\tm0.txt\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n");
+}
+
+TEST(SpanStatisticsTest, TheSpanIsPlacedInTimeByItsSampleIndicesOverTheRate)
+{
+    ChannelStatistics stats;
+    stats.firstSample = 10'000'000'000;
+    stats.samples = 2'560;
+    const SpanTime time = TimeOf(stats, 10000);
+    EXPECT_EQ(time.first, 1e6);
+    EXPECT_EQ(time.duration, 0.256);
+}
+
 } // namespace
 } // namespace orvalis
 

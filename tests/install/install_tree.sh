@@ -51,6 +51,7 @@ for program in orvalis orvalis-render; do
   [[ $(MANPATH=$prefix/share/man man -w $program) == "$prefix/share/man/man1/$program.1.gz" ]] \
     || fail "man does not find the installed page of $program"
 done
-"$prefix/bin/orvalis-render" --help | grep -q '^Usage: orvalis-render' \
-  || fail "the installed orvalis-render does not run"
+# Read whole first: grep -q would leave a help text longer than a pipe's buffer unread.
+usage=$("$prefix/bin/orvalis-render" --help) || fail "the installed orvalis-render does not run"
+grep -q '^Usage: orvalis-render' <<<"$usage" || fail "the installed orvalis-render does not run"
 echo "install: ${#expected[@]} files, each where the desktop looks for it"

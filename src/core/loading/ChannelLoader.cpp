@@ -381,6 +381,8 @@ void ChannelLoader::LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t
                     host.NoChannelZero(fileName);
                 break;
             }
+            if (n == 0)
+                StartRangeSeries(store, rangeIndex, fileName);
             turnName_ = fileName;
             // A file that came after the series was measured weighs nothing in the share.
             turnBytes_ = std::size_t(n) < seriesSizes_.size() ? seriesSizes_[std::size_t(n)] : 0;

@@ -76,17 +76,44 @@ CsvRows CsvRowsOf(const ChannelStore& store, ScanSpan span)
 
 namespace {
 
+// A calibration's value of every count as its shortest text, so that a calibrated field
+// is one copy of 32 bytes, as a raw one is of 8: the text, then its length in the last byte.
+struct ValueTable {
+    double gain;
+    double offset;
+    std::vector<std::array<char, 32>> text;
+
+    explicit ValueTable(const Calibration& c) : gain(c.gain), offset(c.offset), text(65536)
+    {
+        for (std::uint32_t v = 0; v < 65536; ++v) {
+            char* const start = text[v].data();
+            const char* end = std::to_chars(start, start + 31, c.Value(v)).ptr;
+            text[v][31] = static_cast<char>(end - start);
+        }
+    }
+};
+
 struct Column {
     const std::uint16_t* samples;
     std::size_t size;
+    const ValueTable* values; // only with the units option; null: counts
 };
 
 // Room for a row's index and its comma.
 constexpr std::size_t kIndexBytes = 21;
+// Room for a double's shortest text ("-2.2250738585072014e-308") and its comma.
+constexpr std::size_t kDoubleBytes = 25;
 
-// Rows [first, end) as text into out, which has room for them; returns the bytes written.
-std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
-                       bool index, char* out) noexcept
+// What begins each row: the time columns' rates, then the index.
+struct RowStart {
+    std::vector<double> rates;
+    bool index = false;
+};
+
+// Rows [first, end) of raw columns as text into out, which has room for them; returns the
+// bytes written.
+std::size_t FormatRawRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
+                          bool index, char* out) noexcept
 {
     const DigitTable& digits = Digits();
     std::size_t shortest = columns.front().size;
@@ -120,6 +147,69 @@ std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, st
     return static_cast<std::size_t>(out - start);
 }
 
+// As FormatRawRows, with time columns and calibrated columns.
+std::size_t FormatRows(const std::vector<Column>& columns, std::size_t first, std::size_t end,
+                       const RowStart& start, char* out) noexcept
+{
+    const bool plain =
+        start.rates.empty() && std::none_of(columns.begin(), columns.end(),
+                                            [](const Column& c) { return c.values != nullptr; });
+    if (plain)
+        return FormatRawRows(columns, first, end, start.index, out);
+    const DigitTable& digits = Digits();
+    char* const begin = out;
+    for (std::size_t i = first; i < end; ++i) {
+        // The integer index over the rate, never a sum of steps: exact as far as double is.
+        for (const double rate : start.rates) {
+            out = std::to_chars(out, out + kDoubleBytes, static_cast<double>(i) / rate).ptr;
+            *out++ = ',';
+        }
+        if (start.index) {
+            out = std::to_chars(out, out + kIndexBytes, i).ptr;
+            *out++ = ',';
+        }
+        for (const Column& c : columns) {
+            if (i < c.size) {
+                if (c.values) {
+                    const auto& field = c.values->text[c.samples[i]];
+                    std::memcpy(out, field.data(), 32);
+                    out += field[31];
+                } else {
+                    const auto& field = digits.text[c.samples[i]];
+                    std::memcpy(out, field.data(), 8);
+                    out += field[7];
+                }
+            }
+            *out++ = ',';
+        }
+        out[-1] = '\n';
+    }
+    return static_cast<std::size_t>(out - begin);
+}
+
+// The rates of the time columns: one when the ranges with channels and a rate agree.
+std::vector<double> TimeRates(const ChannelStore& store, std::vector<std::string>& names)
+{
+    std::vector<double> rates;
+    std::vector<std::int32_t> ranges;
+    for (std::int32_t r = 0; r < kRangeCount; ++r) {
+        const auto rate = store.Units[static_cast<std::size_t>(r)].RateInUse();
+        if (rate && !store.GraphData[static_cast<std::size_t>(r)].empty()) {
+            rates.push_back(*rate);
+            ranges.push_back(r);
+        }
+    }
+    if (rates.empty())
+        throw EUnitsError("No range has a sample rate, so there is no time for time_s");
+    if (std::all_of(rates.begin(), rates.end(), [&](double r) { return r == rates.front(); })) {
+        names.push_back("time_s");
+        return {rates.front()};
+    }
+    for (const std::int32_t r : ranges)
+        names.push_back(std::string(1, "ABM"[r]) + ":time_s");
+    return rates;
+}
+
 // Rows formatted a block at a time on other threads, written in order on this one.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
@@ -127,6 +217,20 @@ struct Block {
     std::vector<char> text;
     std::size_t used = 0;
 };
+
+} // namespace
+
+namespace {
+
+const ValueTable& TableOf(std::deque<ValueTable>& tables, const Calibration& c)
+{
+    for (const ValueTable& table : tables)
+        // Bit for bit: an offset of -0 writes a count's value 0 as "-0".
+        if (std::memcmp(&table.gain, &c.gain, sizeof c.gain) == 0 &&
+            std::memcmp(&table.offset, &c.offset, sizeof c.offset) == 0)
+            return table;
+    return tables.emplace_back(c);
+}
 
 } // namespace
 
@@ -151,24 +255,39 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
               const CsvOptions& options)
 {
     std::vector<Column> columns;
-    std::string header = options.index ? "sample" : "";
-    for (const std::string& name : CsvChannelNames(store)) {
-        header += header.empty() ? "" : ",";
-        header += CsvField(name);
-    }
-    for (const TGraphList& list : store.GraphData)
-        for (const TGraphData& channel : list)
-            columns.push_back({channel.Samples.data(), ReadSampleCount(channel)});
+    std::deque<ValueTable> tables; // one per calibration, shared by its channels
+    std::vector<std::string> names;
+    RowStart start;
+    if (options.time)
+        start.rates = TimeRates(store, names);
+    start.index = options.index;
+    if (options.index)
+        names.push_back("sample");
+    for (const std::string& name : CsvChannelNames(store))
+        names.push_back(CsvField(name));
+    std::size_t rowBytes = start.rates.size() * kDoubleBytes + (options.index ? kIndexBytes : 0);
+    for (std::size_t r = 0; r < store.GraphData.size(); ++r)
+        for (std::size_t c = 0; c < store.GraphData[r].size(); ++c) {
+            const TGraphData& channel = store.GraphData[r][c];
+            const Calibration* calibration =
+                options.units ? store.Units[r].CalibrationOf(c) : nullptr;
+            columns.push_back({channel.Samples.data(), ReadSampleCount(channel),
+                               calibration ? &TableOf(tables, *calibration) : nullptr});
+            // At most 6 bytes a raw field, and 2 more for the last field's 8-byte copy.
+            rowBytes += calibration ? kDoubleBytes : 6;
+        }
+    std::string header;
+    for (const std::string& name : names)
+        header += (header.empty() ? "" : ",") + name;
     header += '\n';
     sink(header.data(), header.size());
 
     const CsvRows rows = CsvRowsOf(store, span);
     if (rows.end <= rows.first)
         return;
-    // At most 6 bytes a field, and 2 more for the last field's 8-byte copy.
-    const std::size_t rowBytes = 6 * columns.size() + (options.index ? kIndexBytes : 0);
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
-    const std::size_t blockBytes = blockRows * rowBytes + 8;
+    // Room for the last field's whole copy.
+    const std::size_t blockBytes = blockRows * rowBytes + 32;
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 
     std::deque<std::future<Block>> ahead;
@@ -184,12 +303,12 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
             spare.pop_back();
         }
         text.resize(blockBytes);
-        ahead.push_back(std::async(std::launch::async, [&columns, first, end, index = options.index,
-                                                        text = std::move(text)]() mutable {
-            Block block{std::move(text), 0};
-            block.used = FormatRows(columns, first, end, index, block.text.data());
-            return block;
-        }));
+        ahead.push_back(std::async(
+            std::launch::async, [&columns, &start, first, end, text = std::move(text)]() mutable {
+                Block block{std::move(text), 0};
+                block.used = FormatRows(columns, first, end, start, block.text.data());
+                return block;
+            }));
     };
     while (next < rows.end && ahead.size() < workers)
         startBlock();

@@ -29,7 +29,12 @@ std::string CsvField(std::string_view text);
 
 // What an export adds to the plain table; none of it by default.
 struct CsvOptions {
-    bool index = false; // a first column "sample": each row's sample index
+    bool index = false; // a column "sample": each row's sample index
+    // First, each row's time in seconds, its sample index over the rate: one column
+    // "time_s" when every range with channels and a rate has the same one; otherwise one
+    // column per range with a rate, "A:time_s", "B:time_s", "M:time_s", in range order.
+    bool time = false;
+    bool units = false; // a calibrated channel's values in its unit, raw × gain + offset
 };
 
 // The header field of each channel, in export order: its file name, with its range letter
@@ -41,7 +46,9 @@ std::vector<std::string> CsvChannelNames(const ChannelStore& store);
 // channel of the store: a header row of the channels' names (range A's, B's, then Mixed
 // Range's; CsvChannelNames), then one row per sample index, each channel's value or an
 // empty field where it has no sample; "\n" ends every row. Throws ECsvCancelled when
-// pulse asks to.
+// pulse asks to, EUnitsError for options.time when no range with channels has a rate.
+// The time and calibrated values are the shortest text that reads back as the same
+// double; the columns begin time, then sample, then the channels.
 void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink,
               const CsvPulse& pulse = {}, const CsvOptions& options = {});
 

@@ -149,4 +149,33 @@ std::optional<std::size_t> FindPreviousScan(const ChannelStore& store, const Fin
     return found;
 }
 
+FindQuery CalibratedQuery(std::int32_t range, std::size_t channel, FindQuery::Condition condition,
+                          double threshold, const Calibration& calibration)
+{
+    const bool above = condition == FindQuery::Condition::Above;
+    const bool rising = calibration.gain > 0;
+    // The samples sought form the counts from some k up (or below some k), as the values
+    // are monotonic in raw: k is the first count past the threshold's side.
+    const auto past = [&](std::int32_t raw) {
+        const double value = calibration.Value(raw);
+        if (rising)
+            return above ? value > threshold : value >= threshold;
+        return above ? value <= threshold : value < threshold;
+    };
+    std::int32_t low = 0;
+    std::int32_t high = 65536;
+    while (low < high) {
+        const std::int32_t mid = low + (high - low) / 2;
+        if (past(mid))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    // Rising and above, or falling and below: raw k and up, i.e. above k - 1.
+    const bool rawAbove = rising == above;
+    return {false, range, channel,
+            rawAbove ? FindQuery::Condition::Above : FindQuery::Condition::Below,
+            rawAbove ? low - 1 : low};
+}
+
 } // namespace orvalis

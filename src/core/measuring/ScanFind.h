@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStore.h"
+#include "RangeUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,14 @@ struct FindQuery {
     Condition condition = Condition::Above;
     std::int32_t value = 0;
 };
+
+// The query on counts that finds exactly the samples of a calibrated channel whose value,
+// calibration.Value(raw), lies above (below) threshold in its unit: the raw threshold is
+// (threshold - offset) / gain rounded down for above and up for below, the other way
+// round with a negative gain (which also turns above into below), and settled on the
+// values as computed, so a sample equal to the threshold is never found.
+FindQuery CalibratedQuery(std::int32_t range, std::size_t channel, FindQuery::Condition condition,
+                          double threshold, const Calibration& calibration);
 
 // The first scan after `from` and at most `last` where the query is met, from the scan
 // records alone: a scan holds a sample above X exactly when Baseline + DataSpan > X, and

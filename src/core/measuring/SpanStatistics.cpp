@@ -31,11 +31,30 @@ struct Totals {
     }
 };
 
+std::string Fixed(double value, int decimals)
+{
+    // Fixed notation of any double fits: 309 digits, a point, the decimals and a sign.
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
 std::string Fixed3(double value)
 {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
-    return std::string(text, result.ptr);
+    return Fixed(value, 3);
+}
+
+// ceil(log10(x)) from 0 to 17; a hair below an exact power of ten stays that power.
+int DecimalsFor(double x)
+{
+    const double digits = std::ceil(std::log10(x) - 1e-9);
+    return static_cast<int>(std::clamp(digits, 0.0, 17.0));
+}
+
+std::string WithUnit(std::string text, const std::string& unit)
+{
+    return unit.empty() ? text : text + " " + unit;
 }
 
 const char* RangeName(std::int32_t range)
@@ -96,13 +115,40 @@ ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span)
     return stats;
 }
 
+CalibratedStatistics Calibrated(const ChannelStatistics& stats, const Calibration& calibration)
+{
+    const double g = calibration.gain;
+    CalibratedStatistics out;
+    out.min = calibration.Value(g < 0 ? stats.max : stats.min);
+    out.max = calibration.Value(g < 0 ? stats.min : stats.max);
+    out.peakToPeak = out.max - out.min;
+    out.mean = calibration.Value(stats.mean);
+    out.std = std::abs(g) * stats.std;
+    // The RMS of values never exceeds the largest of them: the bound keeps the last
+    // rounding of hypot from passing double's range.
+    out.rms = std::min(std::hypot(out.std, out.mean), std::max(-out.min, out.max));
+    return out;
+}
+
+SpanTime TimeOf(const ChannelStatistics& stats, double rate) noexcept
+{
+    return {static_cast<double>(stats.firstSample) / rate,
+            static_cast<double>(stats.samples) / rate};
+}
+
 std::vector<StatisticsRow> SpanStatistics(const ChannelStore& store, ScanSpan span)
 {
     std::vector<StatisticsRow> rows;
     for (std::int32_t r = 0; r < kRangeCount; ++r) {
         const TGraphList& list = store.GraphData[static_cast<std::size_t>(r)];
-        for (std::size_t c = 0; c < list.size(); ++c)
-            rows.push_back({r, c, list[c].FileName, StatisticsOf(list[c], span)});
+        const RangeUnits& units = store.Units[static_cast<std::size_t>(r)];
+        for (std::size_t c = 0; c < list.size(); ++c) {
+            StatisticsRow row{r, c, list[c].FileName, StatisticsOf(list[c], span), {}, {}};
+            if (const Calibration* calibration = units.CalibrationOf(c))
+                row.calibration = *calibration;
+            row.rate = units.RateInUse();
+            rows.push_back(std::move(row));
+        }
     }
     return rows;
 }
@@ -126,20 +172,68 @@ std::vector<std::string> StatisticsFields(const StatisticsRow& row)
     return fields;
 }
 
+const char* const kUnitsHeader[kUnitsColumns] = {
+    "First time",
+    "Duration",
+    "Calibrated min",
+    "Calibrated max",
+    "Calibrated peak-to-peak",
+    "Calibrated mean",
+    "Calibrated RMS",
+    "Calibrated std",
+};
+
+std::vector<std::string> UnitsFields(const StatisticsRow& row)
+{
+    std::vector<std::string> fields(kUnitsColumns);
+    const ChannelStatistics& s = row.stats;
+    if (s.samples == 0)
+        return fields;
+    if (row.rate) {
+        const int decimals = DecimalsFor(*row.rate);
+        const SpanTime time = TimeOf(s, *row.rate);
+        fields[0] = Fixed(time.first, decimals) + " s";
+        fields[1] = Fixed(time.duration, decimals) + " s";
+    }
+    if (row.calibration) {
+        const int decimals = DecimalsFor(1 / std::abs(row.calibration->gain));
+        const std::string& unit = row.calibration->unit;
+        const CalibratedStatistics c = Calibrated(s, *row.calibration);
+        fields[2] = WithUnit(Fixed(c.min, decimals), unit);
+        fields[3] = WithUnit(Fixed(c.max, decimals), unit);
+        fields[4] = WithUnit(Fixed(c.peakToPeak, decimals), unit);
+        fields[5] = WithUnit(Fixed(c.mean, decimals + 3), unit);
+        fields[6] = WithUnit(Fixed(c.rms, decimals + 3), unit);
+        fields[7] = WithUnit(Fixed(c.std, decimals + 3), unit);
+    }
+    return fields;
+}
+
+bool AnyUnits(const std::vector<StatisticsRow>& rows) noexcept
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const StatisticsRow& row) { return row.rate || row.calibration; });
+}
+
 std::string StatisticsText(const std::vector<StatisticsRow>& rows)
 {
+    const bool units = AnyUnits(rows);
     std::string text;
-    const auto addLine = [&text](const auto& fields) {
+    const auto addLine = [&text, units](const auto& fields, const auto& unitsFields) {
         for (std::size_t i = 0; i < kStatisticsColumns; ++i) {
             if (i > 0)
                 text += '\t';
             text += fields[i];
         }
+        for (std::size_t i = 0; units && i < kUnitsColumns; ++i) {
+            text += '\t';
+            text += unitsFields[i];
+        }
         text += '\n';
     };
-    addLine(kStatisticsHeader);
+    addLine(kStatisticsHeader, kUnitsHeader);
     for (const StatisticsRow& row : rows)
-        addLine(StatisticsFields(row));
+        addLine(StatisticsFields(row), UnitsFields(row));
     return text;
 }
 

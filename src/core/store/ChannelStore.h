@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RangeUnits.h"
 #include "ScanLevels.h"
 #include "ScanList.h"
 #include "ScanSums.h"
@@ -47,6 +48,9 @@ using TGraphList = std::vector<TGraphData>;
 struct ChannelStore {
     std::array<TGraphList, kRangeCount> GraphData;
     std::int32_t MaxSpan = 0;
+    // Each range's rate and its channels' calibrations; the loader only keeps them with
+    // their series (RangeUnits::StartSeries), the user sets them.
+    std::array<RangeUnits, kRangeCount> Units;
 };
 
 } // namespace orvalis
