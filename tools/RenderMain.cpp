@@ -165,6 +165,7 @@ int main(int argc, char** argv)
     RenderSession session(report, loader);
     session.ShowProgress(options.progress);
     session.SetStripHeight(StripHeight{options.stripHeight});
+    session.SetSliderCoversAll(options.sliderCoversAll);
     RunActions(session, options.actions);
 
     Measured measured;

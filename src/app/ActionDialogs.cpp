@@ -1,12 +1,16 @@
 #include "ActionDialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <string>
 
@@ -40,6 +44,33 @@ QString DefaultCsvFile(QWidget* parent, const QString& caption, const QString& f
 {
     return QFileDialog::getSaveFileName(parent, caption, QDir(folder).filePath("samples.csv"),
                                         QStringLiteral("CSV files (*.csv)"));
+}
+
+QString DefaultCsvExport(QWidget* parent, const QString& caption, const QString& folder,
+                         CsvOptions& options)
+{
+    // Qt's own dialog, for the room under its file list: a group of the columns added to
+    // the channels' (the sample index now; more as they come).
+    QFileDialog dialog(parent, caption, QDir(folder).filePath("samples.csv"),
+                       QStringLiteral("CSV files (*.csv)"));
+    dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    auto* columns = new QGroupBox(QStringLiteral("Columns before the channels'"), &dialog);
+    auto* index = new QCheckBox(QStringLiteral("\"sample\": each row's sample index"), columns);
+    index->setObjectName(QStringLiteral("CsvIndex"));
+    index->setChecked(options.index);
+    auto* list = new QVBoxLayout(columns);
+    list->addWidget(index);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(columns, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(columns);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    options.index = index->isChecked();
+    return dialog.selectedFiles().first();
 }
 
 std::optional<ActionDialogs::ScanChoice> DefaultScan(QWidget* parent, std::int32_t current,
@@ -77,6 +108,7 @@ ActionDialogs::ActionDialogs()
     , ChooseSaveFile(DefaultSaveFile)
     , ChooseScan(DefaultScan)
     , ChooseCsvFile(DefaultCsvFile)
+    , ChooseCsvExport(DefaultCsvExport)
 {
 }
 

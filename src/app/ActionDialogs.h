@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CsvExport.h"
 #include "ScanSpan.h"
 
 #include <QString>
@@ -35,12 +36,18 @@ struct ActionDialogs {
     using ScanChooser = std::function<std::optional<ScanChoice>(
         QWidget* parent, std::int32_t current, std::int32_t max)>;
 
+    // Asks the user for a CSV file and its columns: options comes preset with the
+    // choices remembered and leaves with the user's; an empty result cancels.
+    using CsvChooser = std::function<QString(QWidget* parent, const QString& caption,
+                                             const QString& folder, CsvOptions& options)>;
+
     ActionDialogs();
 
     FileChooser ChooseOpenFile;
     FileChooser ChooseSaveFile;
     ScanChooser ChooseScan;
-    FileChooser ChooseCsvFile;
+    FileChooser ChooseCsvFile;  // a CSV of another table (the spectrum's)
+    CsvChooser ChooseCsvExport; // "Export CSV...": the file and its columns
 };
 
 } // namespace orvalis

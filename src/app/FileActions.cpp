@@ -71,6 +71,15 @@ FileActions::FileActions(TMainForm& window, const ChannelStore& store, Settings&
     follow_ = table.Add(QStringLiteral("Follow changes"));
     follow_->setCheckable(true);
     connect(follow_, &QAction::toggled, this, [this](bool on) { follower_->SetOn(on); });
+    // The entry says "at the end" only while the view sticks to the end.
+    const auto showFollow = [this] {
+        follow_->setText(FollowsAtEnd(window_, *follower_)
+                             ? QStringLiteral("Follow changes (at the end)")
+                             : QStringLiteral("Follow changes"));
+    };
+    connect(follower_.get(), &RangeFollower::Switched, this, showFollow);
+    connect(&window_, &TMainForm::ScanChanged, this, showFollow);
+    connect(&window_, &TMainForm::StoreChanged, this, showFollow);
     table.SetMenuEntry(QStringLiteral("Open recent"),
                        [this](QMenu& menu) { recent_->AddMenuTo(menu); });
     recent_->OnOpen = [this](const RecentEntry& entry) { OpenRecent(entry); };
@@ -185,7 +194,14 @@ void FileActions::CopyHeaderText()
 
 void FileActions::ExportCsv()
 {
-    measure_.ExportCsv(dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), CsvFolder()));
+    CsvOptions options;
+    options.index = settings_.CsvIndex();
+    const QString path =
+        dialogs_.ChooseCsvExport(&window_, QStringLiteral("Export CSV"), CsvFolder(), options);
+    if (path.isEmpty())
+        return;
+    settings_.SetCsvIndex(options.index);
+    measure_.ExportCsv(path, options);
 }
 
 bool FileActions::eventFilter(QObject* watched, QEvent* event)

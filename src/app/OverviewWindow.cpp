@@ -1,6 +1,7 @@
 #include "OverviewWindow.h"
 
 #include "OverviewPlacement.h"
+#include "ToolWindowKeys.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -161,6 +162,7 @@ OverviewWindow::OverviewWindow(const ChannelStore& store, QWidget* parent)
 {
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Overview"));
+    CloseByKeys(*this);
     setObjectName(QStringLiteral("Overview"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(new PictureView(*this));

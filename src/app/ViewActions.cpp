@@ -76,6 +76,10 @@ ViewActions::ViewActions(TMainForm& window, Settings& settings, const ActionDial
         settings_.SetPlayRate(player_->Rate());
     });
     ShowPlayState();
+    coversAll_ = table.Add(QStringLiteral("Slider covers every range"));
+    coversAll_->setCheckable(true);
+    connect(coversAll_, &QAction::triggered, this, [this](bool on) { SetSliderCoversAll(on); });
+    SetSliderCoversAll(settings_.SliderCoversAll(), false);
     // Any input on the slider is the user's: playing gives way to it.
     ScanTrackBar& slider = *window_.tbScanToGraph();
     connect(&slider, &QSlider::sliderPressed, player_.get(), &ScanPlayer::Pause);
@@ -90,6 +94,14 @@ void ViewActions::ScanChanged()
     // A move that is not the player's own is the user's, or a load's: playing stops.
     if (!player_->Stepping())
         player_->Pause();
+}
+
+void ViewActions::SetSliderCoversAll(bool on, bool keep)
+{
+    coversAll_->setChecked(on);
+    window_.SetSliderCoversAll(on);
+    if (keep)
+        settings_.SetSliderCoversAll(on);
 }
 
 void ViewActions::SetStripHeight(StripHeight height)

@@ -38,6 +38,10 @@ public:
 
     // See WindowActions.
     void SetStripHeight(StripHeight height);
+    // "Slider covers every range" on or off; keep: remembered for the next start (not so
+    // for --slider-covers-all, which is this run's).
+    void SetSliderCoversAll(bool on, bool keep = true);
+    QAction& CoversAllAction() { return *coversAll_; }
     void ShorterStrips();
     void TallerStrips();
     void GoToScan();
@@ -60,6 +64,7 @@ private:
     QActionGroup* stripGroup_ = nullptr;
     std::array<QAction*, kMenuStripHeights.size()> stripActions_{};
     QAction* play_ = nullptr;
+    QAction* coversAll_ = nullptr;
     QAction* rate_ = nullptr; // shows the rate; does nothing
 };
 

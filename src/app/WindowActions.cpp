@@ -38,6 +38,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
 {
     measure_->AddActions(*table_);
     window_.DrawScroll()->viewport()->installEventFilter(this);
+    window_.DrawScroll()->installEventFilter(this);
     connect(&window_, &TMainForm::ScanChanged, view_.get(), &ViewActions::ScanChanged);
     connect(&window_, &TMainForm::ScanChanged, windows_.get(), &ChildWindows::ScanChanged);
     connect(&window_, &TMainForm::StoreChanged, measure_.get(), &MeasureActions::StoreChanged);
@@ -73,6 +74,8 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
     SetStripHeight(StripHeight{line.stripHeight});
     if (line.follow)
         FollowAction().setChecked(true);
+    if (line.sliderCoversAll)
+        view_->SetSliderCoversAll(true, false);
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
             files_->DropTyped(action.range, AsDroppedPath(action.path));
@@ -129,6 +132,11 @@ QAction& WindowActions::FollowAction()
     return files_->FollowAction();
 }
 
+QAction& WindowActions::CoversAllAction()
+{
+    return view_->CoversAllAction();
+}
+
 QString WindowActions::ReadoutAt(QPoint viewPoint) const
 {
     return view_->ReadoutAt(viewPoint);
@@ -176,6 +184,12 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
 
 bool WindowActions::eventFilter(QObject* watched, QEvent* event)
 {
+    // The menu key and Shift+F10 ask the focused graph area, not its view, for the menu.
+    if (watched == window_.DrawScroll() && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ContextMenu()->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (watched == window_.DrawScroll()->viewport()) {
         if (event->type() == QEvent::ToolTip)
             return view_->ShowReadout(event);

@@ -377,6 +377,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.noSettings = true;
             continue;
         }
+        if (arg == "--slider-covers-all") {
+            line.sliderCoversAll = true;
+            continue;
+        }
         if (viewer && arg == "--follow") {
             line.follow = true;
             continue;
@@ -440,8 +444,8 @@ const char* Usage(Program program)
 {
     if (program == Program::Viewer)
         return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-               "[--follow] [--rate RANGE:HZ] [--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] "
-               "[--no-settings] [PATH...]\n"
+               "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
+               "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
@@ -451,6 +455,9 @@ const char* Usage(Program program)
                "  --scan N        move the scan selector to N (clamped to its minimum and "
                "maximum)\n"
                "  --follow        reload a range by itself when its channel files change\n"
+               "  --slider-covers-all\n"
+               "                  the scan selector's maximum is the largest over every loaded\n"
+               "                  channel, not the last one loaded's\n"
                "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
                "                  seconds (a finite number of Hz above 0)\n"
                "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
@@ -481,6 +488,9 @@ const char* Usage(Program program)
            "                  CHANNELS (1 to 4096; little-endian, signed, no skip unless\n"
            "                  given)\n"
            "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+           "  --slider-covers-all\n"
+           "                  the scan selector's maximum is the largest over every loaded\n"
+           "                  channel, not the last one loaded's\n"
            "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
            "                  seconds (a finite number of Hz above 0)\n"
            "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"

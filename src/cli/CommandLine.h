@@ -55,6 +55,7 @@ struct CommandLine {
     bool json = false;                       // Render
     bool progress = false;                   // Render: loads over 0.4 s show progress
     bool follow = false;                     // Viewer
+    bool sliderCoversAll = false;            // the slider's maximum over every channel
     bool noSettings = false;                 // Viewer: defaults, none saved; Render: keeps none
     std::int32_t stripHeight = 0;            // rows of every strip, 1 to 65535; 0: exact
     std::optional<std::string> overviewPath; // Render: the last --overview given

@@ -83,6 +83,14 @@ public:
     // failed load drew past its failing line; empty where no sample is drawn.
     QString ReadoutAt(std::int64_t x, std::int64_t y);
 
+    // The slider's maximum is, by default, what the loader set last (the last channel
+    // loaded); covering every range it is the largest over all loaded channels by the
+    // same rule (ScanMaxFor of each channel's line count), through loads, reloads and
+    // follow. A switch applies at once.
+    void SetSliderCoversAll(bool on);
+    bool SliderCoversAll() const { return coversAll_; }
+
+    // Each program's SetScanMax shows CoveredScanMax(max).
     void SetScanMax(std::int32_t max) override = 0;
     // A fitted strip height replaces the loader's exact height with its own.
     void SetGraphHeight(std::int32_t height) final;
@@ -99,6 +107,8 @@ protected:
     virtual void AfterStoreChange() {}
     // A drop of one existing file onto range, as the program's drop does.
     virtual void DropPath(int range, const std::string& path) = 0;
+    // The maximum the slider takes when the loader sets max (see SetSliderCoversAll).
+    std::int32_t CoveredScanMax(std::int32_t max);
 
 private:
     ChannelStore& store_;
@@ -108,6 +118,11 @@ private:
     StripHeight stripHeight_;
     QString header_;
     std::array<SeriesReadMarks, kRangeCount> readMarks_;
+    bool coversAll_ = false;
+    bool covering_ = false;                 // the session, not the loader, sets the maximum
+    std::optional<std::int32_t> loaderMax_; // the last maximum of the loader not ignored
+    // After a load or an append, or a switch: the maximum for what the store holds now.
+    void CoverScans();
 };
 
 } // namespace orvalis

@@ -78,7 +78,8 @@ TEST_F(MeasureActionsTest, MarksSetTheSpanAndShowInTheSlidersTooltip)
     Selector().SetPosition(5);
     AreaKey(Qt::Key_M, Qt::ShiftModifier);
     EXPECT_EQ(actions.Measure().Marks().Span(), (ScanSpan{5, 12})) << "the lower one first";
-    EXPECT_EQ(Selector().toolTip(), "Marks: first scan 12, last scan 5");
+    EXPECT_EQ(Selector().toolTip(), "Marks: first scan 5, last scan 12")
+        << "the lower scan first, however the marks were set";
     actions.Measure().ClearMarks();
     EXPECT_EQ(actions.Measure().Marks().Span(), std::nullopt);
     EXPECT_EQ(Selector().toolTip(), "");
@@ -232,7 +233,7 @@ TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesThe
 {
     actions.Measure().Marks().SetSpan(19, 25);
     QString target = folder.Path("out.csv");
-    actions.ChooseCsvFile = [&](QWidget*, const QString& caption, const QString&) {
+    actions.ChooseCsvExport = [&](QWidget*, const QString& caption, const QString&, CsvOptions&) {
         EXPECT_EQ(caption, "Export CSV");
         return target;
     };
@@ -281,7 +282,9 @@ TEST_F(MeasureActionsTest, ClosingDuringAnExportClosesOnceItEnds)
 {
     actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
     const QString target = folder.Write("kept.csv", "as before\n");
-    actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&) { return target; };
+    actions.ChooseCsvExport = [&](QWidget*, const QString&, const QString&, CsvOptions&) {
+        return target;
+    };
     const QMetaObject::Connection pulse =
         QObject::connect(&window.Loading(), &LoadWatch::Pulsed, [&] { window.close(); });
     actions.ExportCsv();

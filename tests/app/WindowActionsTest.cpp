@@ -488,6 +488,7 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
                                   "Rate: 10 scans a second\t",
                                   "Faster\t]",
                                   "Slower\t[",
+                                  "Slider covers every range\t",
                                   "Save picture...\tCtrl+S",
                                   "Copy picture\tCtrl+C",
                                   "Copy header text\tCtrl+Shift+C",

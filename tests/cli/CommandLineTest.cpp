@@ -270,11 +270,11 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     const std::string viewer = Usage(Program::Viewer);
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-              "[--follow] [--rate RANGE:HZ] [--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] "
-              "[--no-settings] [PATH...]");
+              "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
+              "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]");
     for (const char* option :
          {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help", "--version",
-          "--strip-height", "--no-settings", "--rate", "--calibrate"})
+          "--strip-height", "--no-settings", "--rate", "--calibrate", "--slider-covers-all"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
     for (const char* option : {"--range-a",
@@ -302,7 +302,8 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
                                "--spectrum-csv",
                                "--spectrum-segment",
                                "--spectrum-width",
-                               "--spectrum-height"})
+                               "--spectrum-height",
+                               "--slider-covers-all"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }
