@@ -167,7 +167,8 @@ void FileActions::SavePicture()
         SaveGraphPicture(
             store_, window_.tbScanToGraph()->Position(), window_.DrawScroll()->ContentHeight(),
             view.palette().color(view.backgroundRole()).rgb(),
-            QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {}, window_.Strips());
+            QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {}, window_.Strips(),
+            window_.Style());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ReportError(ErrorMessage(error), ErrorDetail(error));

@@ -128,7 +128,7 @@ TEST_F(LongLogActionsTest, CommandLineHeightHoldsForTheDropsAfterIt)
     EXPECT_EQ(Area().ContentHeight(), 2 * (100 + B() + 8) + 16);
     const auto menu = actions.ContextMenu();
     for (QAction* action : menu->actions()) {
-        if (action->menu()) {
+        if (action->menu() && action->text() == "Strip height") {
             for (const QAction* entry : action->menu()->actions())
                 EXPECT_FALSE(entry->isChecked()) << "100 is not on the menu";
         }
