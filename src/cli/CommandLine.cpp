@@ -295,8 +295,8 @@ std::optional<std::int32_t> DropTarget(std::string_view option)
 bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
-    return arg == "--scan" || arg == "--strip-height" || arg == "--strip-scale" || arg == "--rate" ||
-           arg == "--calibrate" ||
+    return arg == "--scan" || arg == "--strip-height" || arg == "--strip-scale" ||
+           arg == "--rate" || arg == "--calibrate" ||
            (render &&
             (arg == "--raw" || arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
              arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||

@@ -126,8 +126,7 @@ void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan,
 // The channel's lowest and highest value at the right edge of a fitted strip on the
 // channel's scale, its top and bottom rows; `at` draws one text at a strip position.
 template <class Write>
-void WriteValueAxis(TScanCanvas& canvas, const TGraphData& channel, std::int32_t rows,
-                    Write&& at)
+void WriteValueAxis(TScanCanvas& canvas, const TGraphData& channel, std::int32_t rows, Write&& at)
 {
     const QString highest = QString::number(channel.Baseline + channel.Span);
     const QString lowest = QString::number(channel.Baseline);

@@ -15,9 +15,8 @@ namespace orvalis {
 namespace {
 
 // Rows [top, top + rows) of the graph area, painted onto `band` as they are on the whole area.
-void PaintBand(const ChannelStore& store, std::int32_t scan, StripHeight stripHeight, StripStyle style,
-               QImage& band,
-               QRgb background, std::int32_t top, std::int32_t rows)
+void PaintBand(const ChannelStore& store, std::int32_t scan, StripHeight stripHeight,
+               StripStyle style, QImage& band, QRgb background, std::int32_t top, std::int32_t rows)
 {
     band.fill(background);
     // A strip bitmap is as tall as its strip (a full-span one 67 MB), though a band uses
@@ -30,9 +29,9 @@ void PaintBand(const ChannelStore& store, std::int32_t scan, StripHeight stripHe
                bitmap, header, stripHeight, style);
 }
 
-void WriteBands(const ChannelStore& store, std::int32_t scan, StripHeight stripHeight, StripStyle style,
-                std::int32_t height, QRgb background, ReplacedFile& file, std::int32_t bandRows,
-                const PngEncoding& encoding)
+void WriteBands(const ChannelStore& store, std::int32_t scan, StripHeight stripHeight,
+                StripStyle style, std::int32_t height, QRgb background, ReplacedFile& file,
+                std::int32_t bandRows, const PngEncoding& encoding)
 {
     PngRowWriter png(file, kGraphWidth, height, encoding);
     QImage band(kGraphWidth, std::min(bandRows, height), QImage::Format_RGB32);
@@ -58,7 +57,8 @@ void SaveGraphPicture(const ChannelStore& store, std::int32_t scan, std::int32_t
     try {
         ReplacedFile file(path);
         try {
-            WriteBands(store, scan, stripHeight, style, height, background, file, bandRows, encoding);
+            WriteBands(store, scan, stripHeight, style, height, background, file, bandRows,
+                       encoding);
         } catch (const PaletteOverflow&) {
             // Rare (the label's shades, the points' and the background's colours are far
             // fewer): the picture is painted again, in RGB.

@@ -157,9 +157,9 @@ TEST(StripStyle, StyleKeepsTheLayoutHeaderAndLabel)
     UpdateMaxSpan(store);
     const std::int32_t B = BandHeight();
     const Painted plain = PaintWith(store, 1, StripHeight{}, {});
-    for (const StripStyle style : {StripStyle{StripScale::Channel, false},
-                                   StripStyle{StripScale::Scan, true},
-                                   StripStyle{StripScale::Channel, true}}) {
+    for (const StripStyle style :
+         {StripStyle{StripScale::Channel, false}, StripStyle{StripScale::Scan, true},
+          StripStyle{StripScale::Channel, true}}) {
         const Painted styled = PaintWith(store, 1, StripHeight{}, style);
         EXPECT_EQ(styled.header, plain.header);
         // What lies outside the strips and the label band of each strip stays.
