@@ -164,10 +164,11 @@ void FileActions::SavePicture()
     settings_.SetFolder(kSaveDialog, QFileInfo(path).absolutePath());
     const QWidget& view = *window_.DrawScroll()->viewport();
     try {
-        SaveGraphPicture(
-            store_, window_.tbScanToGraph()->Position(), window_.DrawScroll()->ContentHeight(),
-            view.palette().color(view.backgroundRole()).rgb(),
-            QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {}, window_.Strips());
+        SaveGraphPicture(store_, window_.tbScanToGraph()->Position(),
+                         window_.DrawScroll()->ContentHeight(),
+                         view.palette().color(view.backgroundRole()).rgb(),
+                         QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {},
+                         window_.Strips(), window_.Style());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ReportError(ErrorMessage(error), ErrorDetail(error));

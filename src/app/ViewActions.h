@@ -38,6 +38,9 @@ public:
 
     // See WindowActions.
     void SetStripHeight(StripHeight height);
+    // The strips' scale and joined samples, the entries checked to match.
+    void SetStripStyle(StripStyle style);
+    void SwitchStripScale();
     // "Slider covers every range" on or off; keep: remembered for the next start (not so
     // for --slider-covers-all, which is this run's).
     void SetSliderCoversAll(bool on, bool keep = true);
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<ScanPlayer> player_;
     QActionGroup* stripGroup_ = nullptr;
     std::array<QAction*, kMenuStripHeights.size()> stripActions_{};
+    QAction* scanScale_ = nullptr;
+    QAction* channelScale_ = nullptr;
+    QAction* join_ = nullptr;
     QAction* play_ = nullptr;
     QAction* coversAll_ = nullptr;
     QAction* rate_ = nullptr; // shows the rate; does nothing

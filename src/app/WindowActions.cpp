@@ -72,6 +72,8 @@ void SetUnits(TMainForm& window, const UserAction& action)
 void WindowActions::ActOnCommandLine(const CommandLine& line)
 {
     SetStripHeight(StripHeight{line.stripHeight});
+    view_->SetStripStyle(
+        {line.channelScale ? StripScale::Channel : StripScale::Scan, line.joinSamples});
     if (line.follow)
         FollowAction().setChecked(true);
     if (line.sliderCoversAll)

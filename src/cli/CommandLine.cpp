@@ -63,6 +63,13 @@ std::int32_t ParseStripHeight(std::string_view text)
                      std::string(text) + "'");
 }
 
+bool ParseChannelScale(std::string_view text)
+{
+    if (text == "scan" || text == "channel")
+        return text == "channel";
+    throw UsageError("--strip-scale needs 'scan' or 'channel', not '" + std::string(text) + "'");
+}
+
 std::int32_t ParseOverviewWidth(std::string_view text)
 {
     if (const auto width = ParseCount(text, kMaxOverviewWidth))
@@ -288,7 +295,8 @@ std::optional<std::int32_t> DropTarget(std::string_view option)
 bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
-    return arg == "--scan" || arg == "--strip-height" || arg == "--rate" || arg == "--calibrate" ||
+    return arg == "--scan" || arg == "--strip-height" || arg == "--strip-scale" ||
+           arg == "--rate" || arg == "--calibrate" ||
            (render &&
             (arg == "--raw" || arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
              arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
@@ -381,6 +389,10 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.sliderCoversAll = true;
             continue;
         }
+        if (arg == "--join-samples") {
+            line.joinSamples = true;
+            continue;
+        }
         if (viewer && arg == "--follow") {
             line.follow = true;
             continue;
@@ -418,6 +430,8 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.overviewScans = ParseOverviewScans(value);
         else if (arg == "--strip-height")
             line.stripHeight = ParseStripHeight(value);
+        else if (arg == "--strip-scale")
+            line.channelScale = ParseChannelScale(value);
         else if (arg == "--rate")
             line.actions.push_back(ParseRateAction(value));
         else if (arg == "--calibrate")
@@ -466,6 +480,11 @@ const char* Usage(Program program)
                "  --strip-height N|exact\n"
                "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
                "                  as its channel's span (exact, the default)\n"
+               "  --strip-scale scan|channel\n"
+               "                  draw each scan from its own smallest and largest sample\n"
+               "                  (scan, the default) or every scan on its channel's scale,\n"
+               "                  the channel's lowest value on the bottom row (channel)\n"
+               "  --join-samples  join each sample to the next one's row by a vertical line\n"
                "  --no-settings   start with the default settings and save none (the file\n"
                "                  dialogs' folders, recent series, window places, play rate)\n"
                "  PATH            dropped onto \"Range A\", \"Range B\" and \"Mixed Range\"\n"
@@ -499,6 +518,11 @@ const char* Usage(Program program)
            "  --strip-height N|exact\n"
            "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
            "                  as its channel's span (exact, the default)\n"
+           "  --strip-scale scan|channel\n"
+           "                  draw each scan from its own smallest and largest sample\n"
+           "                  (scan, the default) or every scan on its channel's scale,\n"
+           "                  the channel's lowest value on the bottom row (channel)\n"
+           "  --join-samples  join each sample to the next one's row by a vertical line\n"
            "  --png FILE      save the whole graph area (800 pixels wide) as a PNG image\n"
            "  --overview FILE save the overview of all channels' scans as a PNG image\n"
            "  --overview-width W\n"

@@ -167,7 +167,8 @@ void ViewSession::Paint(QPainter& target, QPoint origin, const IntRect& clip)
 {
     // The header keeps the lines added before an error, as the painter leaves them.
     try {
-        PaintGraph(store_, ScanPosition(), clip, target, origin, bitmap_, header_, stripHeight_);
+        PaintGraph(store_, ScanPosition(), clip, target, origin, bitmap_, header_, stripHeight_,
+                   style_);
     } catch (...) {
         ShowHeader();
         throw;

@@ -66,6 +66,9 @@ public:
     // Raises EIntOverflow (the height then stays as it was) when the new graph height
     // does not fit.
     virtual void SetStripHeight(StripHeight height);
+    StripStyle Style() const { return style_; }
+    // Strips drawn in `style` from the next paint on; their places and sizes stay.
+    void SetStripStyle(StripStyle style) { style_ = style; }
     // The graph area's height: kInitialGraphHeight until a load sets it.
     std::int32_t GraphHeight() const { return graphHeight_; }
     // One strip and the margin below it: the graph area's line step.
@@ -116,6 +119,7 @@ private:
     std::int32_t graphHeight_ = kInitialGraphHeight;
     bool heightFromStore_ = false; // a load has set the graph height
     StripHeight stripHeight_;
+    StripStyle style_;
     QString header_;
     std::array<SeriesReadMarks, kRangeCount> readMarks_;
     bool coversAll_ = false;

@@ -476,6 +476,8 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
                                   "Reload\tF5",
                                   "Open recent\t",
                                   "Strip height\t",
+                                  "Strip scale\tCtrl+Shift+L",
+                                  "Join samples\tCtrl+J",
                                   "Overview\tF2",
                                   "Go to scan...\tCtrl+G",
                                   "Mark first scan\tM",
