@@ -7,17 +7,22 @@
 #include "Errors.h"
 #include "GraphPicture.h"
 #include "Overview.h"
+#include "ScanCanvas.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QPalette>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace orvalis;
@@ -154,7 +159,14 @@ int main(int argc, char** argv)
     qInstallMessageHandler(QuietQtMessages);
     // Our arguments are parsed already; Qt must not take a path for one of its own options.
     int qtArgc = 1;
+    // Reading the fonts' configuration is most of what the first text costs: it is read
+    // while Qt starts, and Qt's own FcInit finds it done (fontconfig sets it up once,
+    // whichever thread comes first).
+    std::thread fontConfig([] { FcInit(); });
     QGuiApplication app(qtArgc, argv);
+    fontConfig.join();
+    // The font is resolved while the first drop's channels are still being read.
+    TScanCanvas::PrepareFont();
 
     std::vector<RenderError> errors;
     const RenderSession::ErrorSink report = [&errors](const RenderError& error) {
@@ -187,5 +199,14 @@ int main(int argc, char** argv)
     const std::optional<Overview> overview = SaveOverview(session, options, report);
 
     PrintState(session, options.json, overview, errors, measured);
-    return errors.empty() ? kSuccess : kActionFailed;
+    const int status = errors.empty() ? kSuccess : kActionFailed;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers check the teardown: leaks, threads left running.
+    return status;
+#else
+    // Everything is written: the store, Qt's plugins and the fonts go with the process,
+    // and tearing them down one by one would only lengthen every run.
+    std::fflush(stdout);
+    std::_Exit(status);
+#endif
 }

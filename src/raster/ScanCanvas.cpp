@@ -31,6 +31,17 @@ const QString& SansSerifFamily()
     return family;
 }
 
+QFont CanvasFont(int points)
+{
+    QFont font(SansSerifFamily());
+    font.setStyleHint(QFont::SansSerif);
+    font.setStyleStrategy(QFont::NoSubpixelAntialias);
+    // Pixels at 96 DPI, rounded as the layout's point sizes were: 6 pt = 8 px.
+    const long long pixels = (static_cast<long long>(points) * 96 + 36) / 72;
+    font.setPixelSize(int(std::clamp<long long>(pixels, 1, 1 << 20)));
+    return font;
+}
+
 // Runs a canvas operation on the bitmap's image; the row cache is dropped if the image
 // moved its pixels (it detaches when a copy of it is held elsewhere).
 template <class Paint>
@@ -61,15 +72,15 @@ void TScanCanvas::SetFontSize(int points)
 const QFont& TScanCanvas::Font()
 {
     if (!fontReady_) {
-        font_ = QFont(SansSerifFamily());
-        font_.setStyleHint(QFont::SansSerif);
-        font_.setStyleStrategy(QFont::NoSubpixelAntialias);
-        // Pixels at 96 DPI, rounded as the layout's point sizes were: 6 pt = 8 px.
-        const long long pixels = (static_cast<long long>(fontSize_) * 96 + 36) / 72;
-        font_.setPixelSize(int(std::clamp<long long>(pixels, 1, 1 << 20)));
+        font_ = CanvasFont(fontSize_);
         fontReady_ = true;
     }
     return font_;
+}
+
+void TScanCanvas::PrepareFont()
+{
+    (void)QFontMetrics(CanvasFont(kDefaultFontSize)).height();
 }
 
 int TScanCanvas::TextHeight(const QString&)

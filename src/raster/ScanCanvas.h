@@ -30,6 +30,9 @@ public:
     void SetFontSize(int points);
     // The platform's default sans-serif family at FontSize().
     const QFont& Font();
+    // Resolves that family and loads its face, as the first text drawn does (every size
+    // shares the face): a caller that waits on something else can have it done meanwhile.
+    static void PrepareFont();
 
     // Height in pixels of text in the current font.
     int TextHeight(const QString& text);
@@ -51,7 +54,8 @@ private:
     TScanBitmap& owner_;
     TColor brushColor_ = 0xFFFFFF;
     TColor fontColor_ = clBlack;
-    int fontSize_ = 8;
+    static constexpr int kDefaultFontSize = 8;
+    int fontSize_ = kDefaultFontSize;
     QFont font_;
     bool fontReady_ = false;
     TextLayouts layouts_;
