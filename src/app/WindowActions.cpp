@@ -42,6 +42,9 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     connect(&window_, &TMainForm::ScanChanged, windows_.get(), &ChildWindows::ScanChanged);
     connect(&window_, &TMainForm::StoreChanged, measure_.get(), &MeasureActions::StoreChanged);
     connect(&window_, &TMainForm::StoreChanged, windows_.get(), &ChildWindows::StoreChanged);
+    // What shows a time or a unit follows a change of them as it follows the store.
+    connect(&window_, &TMainForm::UnitsChanged, measure_.get(), &MeasureActions::StoreChanged);
+    connect(&window_, &TMainForm::UnitsChanged, windows_.get(), &ChildWindows::StoreChanged);
 }
 
 WindowActions::~WindowActions()
@@ -167,6 +170,16 @@ SpectrumWindow* WindowActions::Spectrum() const
 HelpWindow* WindowActions::Help() const
 {
     return windows_->Help();
+}
+
+void WindowActions::OpenUnits()
+{
+    windows_->OpenUnits();
+}
+
+UnitsWindow* WindowActions::Units() const
+{
+    return windows_->Units();
 }
 
 std::unique_ptr<QMenu> WindowActions::ContextMenu() const

@@ -28,6 +28,7 @@ class RememberedPlaces;
 class ScanPlayer;
 class SpectrumWindow;
 class Settings;
+class UnitsWindow;
 class TMainForm;
 class ViewActions;
 
@@ -82,6 +83,9 @@ public:
     void GoToScan();
     // The open "Keys and mouse" window; null before F1.
     HelpWindow* Help() const;
+    // Opens the "Units" window, or raises it; the open one, null before.
+    void OpenUnits();
+    UnitsWindow* Units() const;
 
     // The marks, statistics and find of the span to measure.
     MeasureActions& Measure() { return *measure_; }
