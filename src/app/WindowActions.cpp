@@ -11,6 +11,7 @@
 #include "RangeFollower.h"
 #include "RememberedPlaces.h"
 #include "ScanTrackBar.h"
+#include "SeriesUnits.h"
 #include "Settings.h"
 #include "ViewActions.h"
 
@@ -40,6 +41,10 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     window_.DrawScroll()->viewport()->installEventFilter(this);
     connect(&window_, &TMainForm::ScanChanged, view_.get(), &ViewActions::ScanChanged);
     connect(&window_, &TMainForm::ScanChanged, windows_.get(), &ChildWindows::ScanChanged);
+    // Kept units come back first, so that what follows the store shows them.
+    seriesUnits_ = std::make_unique<SeriesUnits>(window_, settings_);
+    connect(&window_, &TMainForm::StoreChanged, seriesUnits_.get(), &SeriesUnits::StoreChanged);
+    connect(&window_, &TMainForm::UnitsChanged, seriesUnits_.get(), &SeriesUnits::UnitsChanged);
     connect(&window_, &TMainForm::StoreChanged, measure_.get(), &MeasureActions::StoreChanged);
     connect(&window_, &TMainForm::StoreChanged, windows_.get(), &ChildWindows::StoreChanged);
     // What shows a time or a unit follows a change of them as it follows the store.
@@ -49,6 +54,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
 
 WindowActions::~WindowActions()
 {
+    seriesUnits_.reset();
     places_.reset(); // keeps the places of the windows still open
     windows_.reset();
     measure_.reset();

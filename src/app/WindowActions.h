@@ -26,6 +26,7 @@ class OverviewWindow;
 class RangeFollower;
 class RememberedPlaces;
 class ScanPlayer;
+class SeriesUnits;
 class SpectrumWindow;
 class Settings;
 class UnitsWindow;
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<FileActions> files_;
     std::unique_ptr<ViewActions> view_;
     std::unique_ptr<ChildWindows> windows_;
+    std::unique_ptr<SeriesUnits> seriesUnits_;
 };
 
 } // namespace orvalis

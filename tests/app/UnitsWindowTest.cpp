@@ -3,6 +3,7 @@
 #include "MainUnit.h"
 #include "MeasureActions.h"
 #include "SeriesFolder.h"
+#include "Settings.h"
 #include "StatisticsWindow.h"
 #include "WindowActions.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -167,6 +169,67 @@ TEST_F(UnitsWindowTest, EscAndCtrlWCloseIt)
         QTest::keySequence(units, keys);
         EXPECT_FALSE(units->isVisible()) << keys.toString().toStdString();
     }
+}
+
+// A window that keeps its settings in a file of the test's own: each run is a new one.
+struct KeptRun {
+    explicit KeptRun(Settings& settings) : actions(window, store, &settings) { window.show(); }
+
+    ChannelStore store;
+    TMainForm window{store};
+    WindowActions actions;
+};
+
+TEST(SeriesUnitsTest, UnitsComeBackWithTheirSeries)
+{
+    test::ErrorRecorder errors;
+    test::SeriesFolder folder;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvalis.ini");
+    const QString a = folder.WriteSeries("a", 2, 512);
+    const QString b = folder.WriteSeries("b", 1, 512);
+    {
+        Settings settings(path);
+        KeptRun run(settings);
+        run.actions.DropOnto(0, {a});
+        run.window.SetRate(0, 10000);
+        run.window.Calibrate(0, 1, {0.5, -1, "V"});
+        run.actions.DropOnto(0, {b});
+        EXPECT_FALSE(run.store.Units[0].rate) << "another series starts without them";
+        run.actions.DropOnto(1, {a});
+        EXPECT_EQ(run.store.Units[1].rate, 10000) << "the series in another range";
+        run.actions.DropOnto(0, {a});
+        EXPECT_EQ(run.store.Units[0].rate, 10000) << "dropped again";
+        run.actions.Reload();
+        EXPECT_EQ(run.store.Units[0].rate, 10000) << "reloaded";
+        ASSERT_NE(run.store.Units[0].CalibrationOf(1), nullptr);
+        EXPECT_EQ(run.store.Units[0].CalibrationOf(1)->unit, "V");
+    }
+    {
+        Settings settings(path);
+        KeptRun next(settings);
+        next.actions.DropOnto(2, {a});
+        EXPECT_EQ(next.store.Units[2].rate, 10000) << "the next run";
+        ASSERT_NE(next.store.Units[2].CalibrationOf(1), nullptr);
+        EXPECT_EQ(next.store.Units[2].CalibrationOf(0), nullptr);
+        // Taken away in the window, they are gone for the next run too.
+        next.window.SetUnits(2, std::nullopt, {});
+    }
+    {
+        Settings settings(path);
+        KeptRun last(settings);
+        last.actions.DropOnto(0, {a});
+        EXPECT_FALSE(last.store.Units[0].rate);
+        EXPECT_FALSE(last.store.Units[0].AnyCalibration());
+    }
+    {
+        Settings(path).SetSeriesUnits(a, {250, {}});
+        Settings none; // --no-settings
+        KeptRun run(none);
+        run.actions.DropOnto(0, {a});
+        EXPECT_FALSE(run.store.Units[0].rate) << "--no-settings reads nothing";
+    }
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join("; ").toStdString();
 }
 
 struct FieldCase {
