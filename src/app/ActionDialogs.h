@@ -31,9 +31,9 @@ struct ActionDialogs {
         std::optional<ScanSpan> span;
     };
     // Asks the user for a scan from 0 to max (or FROM-TO), `current` offered first; none
-    // cancels.
+    // cancels. With a rate, a time or a span of times also (ParseScanTarget).
     using ScanChooser = std::function<std::optional<ScanChoice>(
-        QWidget* parent, std::int32_t current, std::int32_t max)>;
+        QWidget* parent, std::int32_t current, std::int32_t max, std::optional<double> rate)>;
 
     ActionDialogs();
 
