@@ -259,7 +259,8 @@ TEST(Overview, NamesAxisAndTipsTellWhatIsWhere)
 // With a rate only the axis and the tips change: they speak time.
 TEST(Overview, ARateTurnsTheAxisAndTipsToTime)
 {
-    const auto channels = OverviewChannels(KnownSeries());
+    const ChannelStore store = KnownSeries();
+    const auto channels = OverviewChannels(store);
     const Overview scans = DrawOverview(channels, 512, 0, {10, 20});
     const Overview times = DrawOverview(channels, 512, 0, {10, 20}, 0, 2560); // 0.1 s a scan
     EXPECT_EQ(scans.image.copy(0, 0, 512, scans.axisTop),
