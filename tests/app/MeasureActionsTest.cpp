@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -226,6 +227,49 @@ TEST_F(MeasureActionsTest, FindMovesToTheNextAndPreviousScanOrSaysNotFound)
     EXPECT_EQ(Selector().Position(), 7);
     Key(Qt::Key_F3);
     EXPECT_EQ(Selector().Position(), 8) << "F3 in the window too";
+}
+
+// A calibrated channel is searched in its unit: a0 at 0.5 V a count less 1 V has its 5000s
+// (scans 6 and 15) at 2499 V, and 99 (every scan) at 48.5 V.
+TEST_F(MeasureActionsTest, FindTakesACalibratedChannelsValueInItsUnit)
+{
+    Key(Qt::Key_F, Qt::ControlModifier);
+    FindDialog* find = actions.Measure().Find();
+    ASSERT_NE(find, nullptr);
+    find->ChannelBox()->setCurrentIndex(1); // a0
+    EXPECT_TRUE(find->ValueBox()->isVisibleTo(find)) << "in counts without a calibration";
+    window.Calibrate(0, 0, {0.5, -1, "V"});
+    EXPECT_EQ(find->ChannelBox()->currentIndex(), 1) << "the choice kept";
+    QDoubleSpinBox& value = *find->UnitValueBox();
+    ASSERT_TRUE(value.isVisibleTo(find));
+    EXPECT_FALSE(find->ValueBox()->isVisibleTo(find));
+    EXPECT_EQ(value.suffix(), " V");
+    EXPECT_EQ(value.minimum(), -1);
+    EXPECT_EQ(value.maximum(), 65535 * 0.5 - 1);
+
+    struct Step {
+        double volts;
+        int condition; // 0 above, 1 below
+        int position;  // from scan 0
+    };
+    const Step steps[] = {
+        {2498.9, 0, 6},               // 2499 V is above it
+        {2499, 0, -1},                // none is above 2499 V itself
+        {48.4, 0, 1},                 // 99 at 48.5 V in every scan
+        {48.5, 0, 6},   {-0.9, 1, 1}, // 0 at -1 V below it, in each scan
+        {-1, 1, -1},
+    };
+    for (const Step& step : steps) {
+        Selector().SetPosition(0);
+        find->ConditionBox()->setCurrentIndex(step.condition);
+        value.setValue(step.volts);
+        find->NextButton()->click();
+        EXPECT_EQ(Selector().Position(), std::max(step.position, 0)) << step.volts;
+        EXPECT_EQ(find->Status(), step.position < 0 ? "Not found" : "") << step.volts;
+    }
+
+    find->ChannelBox()->setCurrentIndex(0);
+    EXPECT_TRUE(find->ValueBox()->isVisibleTo(find)) << "any channel: in counts";
 }
 
 TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesTheFile)
