@@ -1,12 +1,15 @@
 #include "ActionDialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <string>
@@ -76,6 +79,31 @@ std::optional<ActionDialogs::ScanChoice> DefaultScan(QWidget* parent, std::int32
     }
 }
 
+std::optional<CsvOptions> DefaultCsvUnits(QWidget* parent, bool time, bool units)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Export CSV"));
+    auto* timeBox = new QCheckBox(QStringLiteral("A first column time_s (seconds)"), &dialog);
+    auto* unitsBox = new QCheckBox(QStringLiteral("Calibrated values in their units"), &dialog);
+    timeBox->setChecked(time);
+    unitsBox->setChecked(units);
+    timeBox->setVisible(time);
+    unitsBox->setVisible(units);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(timeBox);
+    layout->addWidget(unitsBox);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    CsvOptions options;
+    options.time = time && timeBox->isChecked();
+    options.units = units && unitsBox->isChecked();
+    return options;
+}
+
 } // namespace
 
 ActionDialogs::ActionDialogs()
@@ -83,6 +111,7 @@ ActionDialogs::ActionDialogs()
     , ChooseSaveFile(DefaultSaveFile)
     , ChooseScan(DefaultScan)
     , ChooseCsvFile(DefaultCsvFile)
+    , ChooseCsvUnits(DefaultCsvUnits)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CsvExport.h"
 #include "ScanSpan.h"
 
 #include <QString>
@@ -41,6 +42,11 @@ struct ActionDialogs {
     FileChooser ChooseSaveFile;
     ScanChooser ChooseScan;
     FileChooser ChooseCsvFile;
+    // Asks, once a CSV file is chosen while some range has a rate (`time`) or a channel a
+    // calibration (`units`), for the columns those allow, both offered checked; none cancels.
+    using CsvUnitsChooser =
+        std::function<std::optional<CsvOptions>(QWidget* parent, bool time, bool units)>;
+    CsvUnitsChooser ChooseCsvUnits;
 };
 
 } // namespace orvalis

@@ -11,7 +11,8 @@
 
 namespace orvalis {
 
-void RunCsvExport(TMainForm& window, const ChannelStore& store, ScanSpan span, const QString& path)
+void RunCsvExport(TMainForm& window, const ChannelStore& store, ScanSpan span, const QString& path,
+                  const CsvOptions& options)
 {
     if (window.IsLoading())
         return;
@@ -22,12 +23,15 @@ void RunCsvExport(TMainForm& window, const ChannelStore& store, ScanSpan span, c
     const std::string name = QFile::encodeName(path).toStdString();
     std::exception_ptr error;
     try {
-        SaveCsv(store, span, name, [&watch](double share) {
-            LoadProgress progress;
-            progress.seriesBytes = 1000;
-            progress.doneBytes = static_cast<std::uint64_t>(share * 1000);
-            return watch.Pulse(progress);
-        });
+        SaveCsv(
+            store, span, name,
+            [&watch](double share) {
+                LoadProgress progress;
+                progress.seriesBytes = 1000;
+                progress.doneBytes = static_cast<std::uint64_t>(share * 1000);
+                return watch.Pulse(progress);
+            },
+            options);
     } catch (const ECsvCancelled&) {
     } catch (...) {
         error = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CsvExport.h"
 #include "ScanSpan.h"
 
 #include <QString>
@@ -12,6 +13,7 @@ class TMainForm;
 // "Export CSV...": the span of the store into path, while the window shows and refuses
 // what it does during a load (after 0.4 s a window "Exporting CSV" with the share done
 // and Cancel). Cancelled, the file is left as it was; an error goes to the error box.
-void RunCsvExport(TMainForm& window, const ChannelStore& store, ScanSpan span, const QString& path);
+void RunCsvExport(TMainForm& window, const ChannelStore& store, ScanSpan span, const QString& path,
+                  const CsvOptions& options = {});
 
 } // namespace orvalis

@@ -185,7 +185,24 @@ void FileActions::CopyHeaderText()
 
 void FileActions::ExportCsv()
 {
-    measure_.ExportCsv(dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), CsvFolder()));
+    const QString path =
+        dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), CsvFolder());
+    // The time and unit columns are offered only where there is a rate or a calibration.
+    bool time = false;
+    bool units = false;
+    for (std::size_t r = 0; r < store_.GraphData.size(); ++r)
+        if (!store_.GraphData[r].empty()) {
+            time = time || store_.Units[r].RateInUse().has_value();
+            units = units || store_.Units[r].AnyCalibration();
+        }
+    CsvOptions options;
+    if (!path.isEmpty() && (time || units)) {
+        const std::optional<CsvOptions> chosen = dialogs_.ChooseCsvUnits(&window_, time, units);
+        if (!chosen)
+            return;
+        options = *chosen;
+    }
+    measure_.ExportCsv(path, options);
 }
 
 bool FileActions::eventFilter(QObject* watched, QEvent* event)

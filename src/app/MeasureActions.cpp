@@ -76,10 +76,10 @@ void MeasureActions::OpenStatistics()
     statistics_->activateWindow();
 }
 
-void MeasureActions::ExportCsv(const QString& path)
+void MeasureActions::ExportCsv(const QString& path, const CsvOptions& options)
 {
     if (!path.isEmpty())
-        RunCsvExport(window_, store_, marks_->SpanOrWhole(), path);
+        RunCsvExport(window_, store_, marks_->SpanOrWhole(), path, options);
 }
 
 void MeasureActions::SetFindKeys(QAction* next, QAction* previous)

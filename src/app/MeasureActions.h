@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CsvExport.h"
+
 #include <QObject>
 #include <QString>
 
@@ -40,7 +42,7 @@ public:
 
     // Writes the span (the whole log without marks) as CSV to path, as the window
     // exports: an error goes to the error box.
-    void ExportCsv(const QString& path);
+    void ExportCsv(const QString& path, const CsvOptions& options = {});
 
     // Opens the "Find" dialog; null before. Its Next and Previous, and the keys `next`
     // and `previous` there, find as F3 and Shift+F3 do.

@@ -272,6 +272,50 @@ TEST_F(MeasureActionsTest, FindTakesACalibratedChannelsValueInItsUnit)
     EXPECT_TRUE(find->ValueBox()->isVisibleTo(find)) << "any channel: in counts";
 }
 
+// Only with a rate or a calibration are the time and unit columns offered, and written
+// as chosen; without them the export asks nothing more.
+TEST_F(MeasureActionsTest, ExportCsvOffersTimeAndUnitsWhereSet)
+{
+    actions.Measure().Marks().SetSpan(19, 19);
+    const QString target = folder.Path("units.csv");
+    actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&) { return target; };
+    struct Offer {
+        bool time, units;
+    };
+    std::vector<Offer> offers;
+    std::optional<CsvOptions> answer;
+    actions.ChooseCsvUnits = [&](QWidget*, bool time, bool units) {
+        offers.push_back({time, units});
+        return answer;
+    };
+    const auto firstRows = [&] {
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().split('\n').mid(0, 2);
+    };
+    actions.ExportCsv();
+    EXPECT_TRUE(offers.empty()) << "nothing set: nothing more asked";
+    EXPECT_EQ(firstRows(), (QList<QByteArray>{"a0.txt,a1.txt,m0.txt", "64,214,"}));
+
+    window.SetRate(0, 10000);
+    actions.ExportCsv();
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_TRUE(offers[0].time);
+    EXPECT_FALSE(offers[0].units);
+    EXPECT_EQ(firstRows()[1], "64,214,") << "cancelled: the file is as it was";
+
+    window.Calibrate(0, 0, {0.5, -1, "V"});
+    answer = CsvOptions{};
+    answer->time = true;
+    answer->units = true;
+    actions.ExportCsv();
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_TRUE(offers[1].units);
+    // Sample 4864 at 10 kHz, and a0's 64 at 0.5 V a count less 1 V.
+    EXPECT_EQ(firstRows(), (QList<QByteArray>{"time_s,a0.txt,a1.txt,m0.txt", "0.4864,31,214,"}));
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+}
+
 TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesTheFile)
 {
     actions.Measure().Marks().SetSpan(19, 25);
