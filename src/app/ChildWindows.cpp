@@ -139,6 +139,7 @@ void ChildWindows::OpenUnits()
         units_ = new UnitsWindow(window_, &window_);
         places_.Keep(*units_, QStringLiteral("units"));
     }
+    units_->ShowRange(menuRange_);
     units_->show();
     units_->raise();
     units_->activateWindow();

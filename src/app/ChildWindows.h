@@ -36,8 +36,10 @@ public:
     // The "Spectrum" window of the span, opened or raised; null before F4.
     void OpenSpectrum();
     SpectrumWindow* Spectrum() const { return spectrum_; }
-    // "Units", opened or raised; null before.
+    // "Units", opened or raised, on the page of the range the context menu was opened
+    // over (SetMenuRange); null before.
     void OpenUnits();
+    void SetMenuRange(int range) { menuRange_ = range; }
     UnitsWindow* Units() const { return units_; }
     void OpenHelp();
     HelpWindow* Help() const { return help_; }
@@ -64,6 +66,7 @@ private:
     SpectrumWindow* spectrum_ = nullptr; // a child of the window
     HelpWindow* help_ = nullptr;         // a child of the window
     UnitsWindow* units_ = nullptr;       // a child of the window
+    int menuRange_ = -1;                 // -1: over no range
 };
 
 } // namespace orvalis

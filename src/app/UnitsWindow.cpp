@@ -227,6 +227,12 @@ UnitsWindow::UnitsWindow(ViewSession& session, QWidget* parent)
     Reload();
 }
 
+void UnitsWindow::ShowRange(int range)
+{
+    if (range >= 0 && range < kRangeCount && tabs_->isTabEnabled(range))
+        tabs_->setCurrentIndex(range);
+}
+
 void UnitsWindow::Reload()
 {
     int firstHolding = -1;

@@ -67,6 +67,8 @@ public:
 
     // The store or some units changed: every page shows what its range holds now.
     void Reload();
+    // Shows range's page, when the range holds channels.
+    void ShowRange(int range);
     RangeUnitsPage* Page(int range) const { return pages_[std::size_t(range)]; }
     QTabWidget* Tabs() const { return tabs_; }
 

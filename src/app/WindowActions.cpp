@@ -6,6 +6,7 @@
 #include "ErrorBox.h"
 #include "FileActions.h"
 #include "GraphArea.h"
+#include "GraphLayout.h"
 #include "MainUnit.h"
 #include "MeasureActions.h"
 #include "RangeFollower.h"
@@ -200,6 +201,11 @@ bool WindowActions::eventFilter(QObject* watched, QEvent* event)
             return view_->ShowReadout(event);
         if (event->type() == QEvent::ContextMenu) {
             const auto* request = static_cast<QContextMenuEvent*>(event);
+            // "Units..." opens on the page of the range whose column the menu is over.
+            const std::int64_t x =
+                std::int64_t(request->pos().x()) + window_.DrawScroll()->HorizontalOffset();
+            const std::int64_t column = (x - kMargin) / kColumnPitch;
+            windows_->SetMenuRange(x >= kMargin && column < kRangeCount ? int(column) : -1);
             ContextMenu()->exec(request->globalPos());
             return true;
         }

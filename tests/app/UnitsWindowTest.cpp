@@ -1,5 +1,6 @@
 #include "UnitsWindow.h"
 #include "AppTestSupport.h"
+#include "GraphArea.h"
 #include "MainUnit.h"
 #include "MeasureActions.h"
 #include "SeriesFolder.h"
@@ -9,13 +10,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +163,29 @@ TEST_F(UnitsWindowTest, AppliedUnitsReachTheStoreAndTheStatistics)
     EXPECT_FALSE(store.Units[0].rate);
     EXPECT_FALSE(store.Units[0].AnyCalibration());
     EXPECT_EQ(table.columnCount(), 10);
+}
+
+// "Units..." from the menu over a range's column opens on that range's page.
+TEST_F(UnitsWindowTest, OpensOnTheRangeTheMenuWasOpenedOver)
+{
+    ASSERT_EQ(units->Tabs()->currentIndex(), 0);
+    QWidget& viewport = *window.DrawScroll()->viewport();
+    const QPoint overMixed(8 + 2 * 264 + 20, 20);
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 30'000));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith("Units..."))
+                action->trigger();
+        menu->close();
+    });
+    QContextMenuEvent request(QContextMenuEvent::Mouse, overMixed, viewport.mapToGlobal(overMixed));
+    QCoreApplication::sendEvent(&viewport, &request);
+    EXPECT_EQ(units->Tabs()->currentIndex(), 2);
+    units->ShowRange(1);
+    EXPECT_EQ(units->Tabs()->currentIndex(), 2) << "range B holds nothing: its page is disabled";
 }
 
 TEST_F(UnitsWindowTest, EscAndCtrlWCloseIt)
