@@ -63,7 +63,7 @@ void SavePicture(const RenderSession& session, const std::string& path,
     try {
         SaveGraphPicture(session.Store(), session.Selector().Position(), session.GraphHeight(),
                          QGuiApplication::palette().color(QPalette::Window).rgb(), path,
-                         kGraphPictureBandRows, {}, session.Strips());
+                         kGraphPictureBandRows, {}, session.Strips(), session.Style());
     } catch (...) {
         report(RenderError::From(std::current_exception()));
     }
@@ -165,6 +165,9 @@ int main(int argc, char** argv)
     RenderSession session(report, loader);
     session.ShowProgress(options.progress);
     session.SetStripHeight(StripHeight{options.stripHeight});
+    session.SetStripStyle(
+        {options.channelScale ? StripScale::Channel : StripScale::Scan, options.joinSamples});
+    session.SetSliderCoversAll(options.sliderCoversAll);
     RunActions(session, options.actions);
 
     Measured measured;

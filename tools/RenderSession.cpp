@@ -133,7 +133,7 @@ void RenderSession::MoveScan(std::int32_t position)
 
 void RenderSession::SetScanMax(std::int32_t max)
 {
-    selector_.SetMax(max);
+    selector_.SetMax(CoveredScanMax(max));
 }
 
 // Also the slider's repaint when a load lowers the maximum below the position: its

@@ -48,7 +48,7 @@ const ChannelStore& LongStore()
 
 // One slider step at the top of an 800 x 900 view: exact shows part of the first
 // strip, a strip height of 64 all eight.
-void BM_SliderStepLongLog(benchmark::State& state)
+void SliderSteps(benchmark::State& state, StripStyle style)
 {
     const StripHeight height{std::int32_t(state.range(0))};
     const ChannelStore& store = LongStore();
@@ -61,13 +61,26 @@ void BM_SliderStepLongLog(benchmark::State& state)
     for (auto _ : state) {
         QPainter painter(&view);
         PaintGraph(store, scan, IntRect{0, 0, 800, 900}, painter, QPoint(0, 0), bitmap, header,
-                   height);
+                   height, style);
         scan = (scan + 1) % scans;
     }
     benchmark::DoNotOptimize(header.size());
 }
 
+void BM_SliderStepLongLog(benchmark::State& state)
+{
+    SliderSteps(state, {});
+}
+
+// The same on the channel's scale with the samples joined: full-range noise makes every
+// column a run of up to the strip's height.
+void BM_SliderStepLongLogJoined(benchmark::State& state)
+{
+    SliderSteps(state, {StripScale::Channel, true});
+}
+
 BENCHMARK(BM_SliderStepLongLog)->Arg(0)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SliderStepLongLogJoined)->Arg(0)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace orvalis

@@ -2,9 +2,10 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -46,6 +47,45 @@ QString DefaultCsvFile(QWidget* parent, const QString& caption, const QString& f
                                         QStringLiteral("CSV files (*.csv)"));
 }
 
+QString DefaultCsvExport(QWidget* parent, const QString& caption, const QString& folder,
+                         CsvOptions& options)
+{
+    // Qt's own dialog, for the room under its file list: a group of the columns added to
+    // the channels' (the sample index now; more as they come).
+    QFileDialog dialog(parent, caption, QDir(folder).filePath("samples.csv"),
+                       QStringLiteral("CSV files (*.csv)"));
+    dialog.setObjectName(QStringLiteral("ExportCsvDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    auto* columns = new QGroupBox(QStringLiteral("Columns before the channels'"), &dialog);
+    auto* index = new QCheckBox(QStringLiteral("\"sample\": each row's sample index"), columns);
+    index->setObjectName(QStringLiteral("CsvIndex"));
+    index->setChecked(options.index);
+    auto* list = new QVBoxLayout(columns);
+    list->addWidget(index);
+    // Offered where the preset has them: a range with a rate, a channel with a calibration.
+    auto* time = new QCheckBox(QStringLiteral("\"time_s\": each row's time in seconds"), columns);
+    time->setObjectName(QStringLiteral("CsvTime"));
+    auto* units = new QCheckBox(QStringLiteral("Calibrated values in their units"), columns);
+    units->setObjectName(QStringLiteral("CsvUnits"));
+    for (auto [box, on] : {std::pair{time, options.time}, std::pair{units, options.units}}) {
+        box->setChecked(on);
+        box->setVisible(on);
+        list->addWidget(box);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(columns, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(columns);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    options.index = index->isChecked();
+    options.time = options.time && time->isChecked();
+    options.units = options.units && units->isChecked();
+    return dialog.selectedFiles().first();
+}
+
 std::optional<ActionDialogs::ScanChoice> DefaultScan(QWidget* parent, std::int32_t current,
                                                      std::int32_t max, std::optional<double> rate)
 {
@@ -79,31 +119,6 @@ std::optional<ActionDialogs::ScanChoice> DefaultScan(QWidget* parent, std::int32
     }
 }
 
-std::optional<CsvOptions> DefaultCsvUnits(QWidget* parent, bool time, bool units)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Export CSV"));
-    auto* timeBox = new QCheckBox(QStringLiteral("A first column time_s (seconds)"), &dialog);
-    auto* unitsBox = new QCheckBox(QStringLiteral("Calibrated values in their units"), &dialog);
-    timeBox->setChecked(time);
-    unitsBox->setChecked(units);
-    timeBox->setVisible(time);
-    unitsBox->setVisible(units);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(timeBox);
-    layout->addWidget(unitsBox);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    CsvOptions options;
-    options.time = time && timeBox->isChecked();
-    options.units = units && unitsBox->isChecked();
-    return options;
-}
-
 } // namespace
 
 ActionDialogs::ActionDialogs()
@@ -111,7 +126,7 @@ ActionDialogs::ActionDialogs()
     , ChooseSaveFile(DefaultSaveFile)
     , ChooseScan(DefaultScan)
     , ChooseCsvFile(DefaultCsvFile)
-    , ChooseCsvUnits(DefaultCsvUnits)
+    , ChooseCsvExport(DefaultCsvExport)
 {
 }
 

@@ -36,17 +36,19 @@ struct ActionDialogs {
     using ScanChooser = std::function<std::optional<ScanChoice>(
         QWidget* parent, std::int32_t current, std::int32_t max, std::optional<double> rate)>;
 
+    // Asks the user for a CSV file and its columns: options comes preset with the
+    // choices remembered (time and units: set where they can be had, and only then
+    // offered) and leaves with the user's; an empty result cancels.
+    using CsvChooser = std::function<QString(QWidget* parent, const QString& caption,
+                                             const QString& folder, CsvOptions& options)>;
+
     ActionDialogs();
 
     FileChooser ChooseOpenFile;
     FileChooser ChooseSaveFile;
     ScanChooser ChooseScan;
-    FileChooser ChooseCsvFile;
-    // Asks, once a CSV file is chosen while some range has a rate (`time`) or a channel a
-    // calibration (`units`), for the columns those allow, both offered checked; none cancels.
-    using CsvUnitsChooser =
-        std::function<std::optional<CsvOptions>(QWidget* parent, bool time, bool units)>;
-    CsvUnitsChooser ChooseCsvUnits;
+    FileChooser ChooseCsvFile;  // a CSV of another table (the spectrum's)
+    CsvChooser ChooseCsvExport; // "Export CSV...": the file and its columns
 };
 
 } // namespace orvalis

@@ -55,12 +55,14 @@ ChildWindows::~ChildWindows()
 
 void ChildWindows::ScanChanged()
 {
+    ShowFollowing();
     if (overview_)
         overview_->ShowScan(window_.tbScanToGraph()->Position());
 }
 
 void ChildWindows::StoreChanged()
 {
+    ShowFollowing();
     if (spectrum_)
         spectrum_->StoreChanged();
     if (overview_) {
@@ -114,9 +116,14 @@ void ChildWindows::OpenSpectrum()
 
 void ChildWindows::ShowFollowing()
 {
-    if (overview_)
-        overview_->setWindowTitle(follower_.IsOn() ? QStringLiteral("Overview (following)")
-                                                   : QStringLiteral("Overview"));
+    if (!overview_)
+        return;
+    if (!follower_.IsOn())
+        overview_->setWindowTitle(QStringLiteral("Overview"));
+    else if (FollowsAtEnd(window_, follower_))
+        overview_->setWindowTitle(QStringLiteral("Overview (following, at the end)"));
+    else
+        overview_->setWindowTitle(QStringLiteral("Overview (following)"));
 }
 
 void ChildWindows::ShowMarksInOverview()

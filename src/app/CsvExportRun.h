@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CsvExport.h"
+
 #include "ScanSpan.h"
 
 #include <QString>

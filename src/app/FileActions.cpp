@@ -71,6 +71,15 @@ FileActions::FileActions(TMainForm& window, const ChannelStore& store, Settings&
     follow_ = table.Add(QStringLiteral("Follow changes"));
     follow_->setCheckable(true);
     connect(follow_, &QAction::toggled, this, [this](bool on) { follower_->SetOn(on); });
+    // The entry says "at the end" only while the view sticks to the end.
+    const auto showFollow = [this] {
+        follow_->setText(FollowsAtEnd(window_, *follower_)
+                             ? QStringLiteral("Follow changes (at the end)")
+                             : QStringLiteral("Follow changes"));
+    };
+    connect(follower_.get(), &RangeFollower::Switched, this, showFollow);
+    connect(&window_, &TMainForm::ScanChanged, this, showFollow);
+    connect(&window_, &TMainForm::StoreChanged, this, showFollow);
     table.SetMenuEntry(QStringLiteral("Open recent"),
                        [this](QMenu& menu) { recent_->AddMenuTo(menu); });
     recent_->OnOpen = [this](const RecentEntry& entry) { OpenRecent(entry); };
@@ -155,10 +164,11 @@ void FileActions::SavePicture()
     settings_.SetFolder(kSaveDialog, QFileInfo(path).absolutePath());
     const QWidget& view = *window_.DrawScroll()->viewport();
     try {
-        SaveGraphPicture(
-            store_, window_.tbScanToGraph()->Position(), window_.DrawScroll()->ContentHeight(),
-            view.palette().color(view.backgroundRole()).rgb(),
-            QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {}, window_.Strips());
+        SaveGraphPicture(store_, window_.tbScanToGraph()->Position(),
+                         window_.DrawScroll()->ContentHeight(),
+                         view.palette().color(view.backgroundRole()).rgb(),
+                         QFile::encodeName(path).toStdString(), kGraphPictureBandRows, {},
+                         window_.Strips(), window_.Style());
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ReportError(ErrorMessage(error), ErrorDetail(error));
@@ -185,23 +195,20 @@ void FileActions::CopyHeaderText()
 
 void FileActions::ExportCsv()
 {
-    const QString path =
-        dialogs_.ChooseCsvFile(&window_, QStringLiteral("Export CSV"), CsvFolder());
-    // The time and unit columns are offered only where there is a rate or a calibration.
-    bool time = false;
-    bool units = false;
+    CsvOptions options;
+    options.index = settings_.CsvIndex();
+    // The time and unit columns are offered, checked, only where there is a rate or a
+    // calibration.
     for (std::size_t r = 0; r < store_.GraphData.size(); ++r)
         if (!store_.GraphData[r].empty()) {
-            time = time || store_.Units[r].RateInUse().has_value();
-            units = units || store_.Units[r].AnyCalibration();
+            options.time = options.time || store_.Units[r].RateInUse().has_value();
+            options.units = options.units || store_.Units[r].AnyCalibration();
         }
-    CsvOptions options;
-    if (!path.isEmpty() && (time || units)) {
-        const std::optional<CsvOptions> chosen = dialogs_.ChooseCsvUnits(&window_, time, units);
-        if (!chosen)
-            return;
-        options = *chosen;
-    }
+    const QString path =
+        dialogs_.ChooseCsvExport(&window_, QStringLiteral("Export CSV"), CsvFolder(), options);
+    if (path.isEmpty())
+        return;
+    settings_.SetCsvIndex(options.index);
     measure_.ExportCsv(path, options);
 }
 

@@ -1,6 +1,7 @@
 #include "FindDialog.h"
 
 #include "ChannelStore.h"
+#include "ToolWindowKeys.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ QVariant ChannelData(int range, int channel)
 FindDialog::FindDialog(const ChannelStore& store, QWidget* parent) : QDialog(parent), store_(store)
 {
     setWindowTitle(QStringLiteral("Find"));
+    CloseByKeys(*this);
     channel_ = new QComboBox(this);
     condition_ = new QComboBox(this);
     condition_->addItems({QStringLiteral("above"), QStringLiteral("below")});

@@ -1,5 +1,7 @@
 #include "LoadWatch.h"
 
+#include "ToolWindowKeys.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -103,20 +105,24 @@ void LoadWatch::ShowProgress(const LoadProgress& progress)
         dialog_->setMinimumDuration(0);
         dialog_->setMinimumWidth(360);
         connect(dialog_, &QProgressDialog::canceled, this, [this] { cancelAsked_ = true; });
-        dialog_->show();
     }
     if (!text_.isEmpty()) {
         dialog_->setLabelText(text_);
-        dialog_->setValue(int(progress.Share() * kSteps));
-        return;
+    } else {
+        const QString path = QFile::decodeName(
+            QByteArray(progress.fileName.data(), qsizetype(progress.fileName.size())));
+        const QFileInfo file(path);
+        dialog_->setLabelText(QStringLiteral("Reading %1, channel %2\nin %3")
+                                  .arg(file.fileName())
+                                  .arg(progress.channel)
+                                  .arg(file.absolutePath()));
     }
-    const QString path = QFile::decodeName(
-        QByteArray(progress.fileName.data(), qsizetype(progress.fileName.size())));
-    const QFileInfo file(path);
-    dialog_->setLabelText(QStringLiteral("Reading %1, channel %2\nin %3")
-                              .arg(file.fileName())
-                              .arg(progress.channel)
-                              .arg(file.absolutePath()));
+    if (!dialog_->isVisible()) {
+        // Over the window it belongs to, as shown with its first text, not at the screen's
+        // corner.
+        dialog_->show();
+        CentreOver(*dialog_, window_);
+    }
     dialog_->setValue(int(progress.Share() * kSteps));
 }
 

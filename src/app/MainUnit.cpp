@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "DropNote.h"
 #include "DropPanels.h"
 #include "ErrorBox.h"
 #include "GraphArea.h"
@@ -15,6 +16,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -106,6 +108,7 @@ void TMainForm::FormCreate()
                     }
                 });
     }
+    note_ = new DropNote(ui_->DropPanel);
     // Reading order: the targets' row, the notes under them, the slider, the graph.
     QWidget* const chain[] = {rangePanels_[0],    rangePanels_[1], rangePanels_[2],
                               ui_->Edit1,         ui_->Edit2,      ui_->Edit3,
@@ -169,6 +172,7 @@ void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::in
         explicit Watch(TMainForm& f) : form(f) { form.loadWatch_->Begin(); }
         ~Watch() { form.loadWatch_->End(); }
     } watch(*this);
+    const QScopedValueRollback<TDropPanel*> target(loadingTarget_, Sender);
     Load(*loader, Sender->Tag(), paths, firstChannel);
 }
 
@@ -191,6 +195,13 @@ void TMainForm::DropPath(int range, const std::string& path)
 {
     rangePanels_[std::size_t(range)]->DropPaths(
         {QFile::decodeName(QByteArray::fromStdString(path))});
+}
+
+void TMainForm::NoChannelZero(const std::string& channel0)
+{
+    if (loadingTarget_)
+        note_->ShowOn(*loadingTarget_,
+                      QFile::decodeName(QByteArray::fromStdString(MissingSeriesNote(channel0))));
 }
 
 bool TMainForm::LoadPulse(const LoadProgress& progress)
@@ -218,7 +229,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::SetScanMax(std::int32_t max)
 {
-    ui_->tbScanToGraph->SetMax(max);
+    ui_->tbScanToGraph->SetMax(CoveredScanMax(max));
 }
 
 void TMainForm::RequestRepaint()

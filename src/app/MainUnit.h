@@ -24,6 +24,7 @@ class MainForm;
 namespace orvalis {
 
 class CentredPlacement;
+class DropNote;
 class GraphArea;
 class LoadWatch;
 class ScanTrackBar;
@@ -77,6 +78,8 @@ public:
     // Index = range number = Tag.
     const std::array<TDropPanel*, kRangeCount>& RangePanels() const { return rangePanels_; }
     TScanBitmap* GraphBitmap() { return &Bitmap(); }
+    // The note of a drop that loaded nothing, shown on its target.
+    DropNote& Note() const { return *note_; }
 
 signals:
     // After the slider's change handler has repainted.
@@ -100,6 +103,7 @@ protected:
     void AfterStoreChange() override;
     void AfterUnitsChange(int range) override;
     void DropPath(int range, const std::string& path) override;
+    void NoChannelZero(const std::string& channel0) override;
 
 private:
     void FormCreate();
@@ -118,6 +122,8 @@ private:
     bool closeWhenLoaded_ = false;
     std::array<TDropPanel*, kRangeCount> rangePanels_{};
     std::unique_ptr<CentredPlacement> placement_;
+    DropNote* note_ = nullptr;            // a child of DropPanel
+    TDropPanel* loadingTarget_ = nullptr; // the target of the load that runs
 };
 
 } // namespace orvalis

@@ -2,6 +2,7 @@
 
 #include "OverviewPlacement.h"
 #include "SpanSpectrum.h"
+#include "ToolWindowKeys.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -162,6 +163,7 @@ OverviewWindow::OverviewWindow(const ChannelStore& store, QWidget* parent)
 {
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Overview"));
+    CloseByKeys(*this);
     setObjectName(QStringLiteral("Overview"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(new PictureView(*this));

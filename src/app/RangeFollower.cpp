@@ -312,6 +312,13 @@ void RangeFollower::FinishAppend()
     selector.SetPosition(atEnd ? selector.Max() : position);
 }
 
+bool FollowsAtEnd(const TMainForm& window, const RangeFollower& follower)
+{
+    const ScanTrackBar& selector = *window.tbScanToGraph();
+    return follower.IsOn() && selector.Max() >= selector.Min() &&
+           selector.Position() == selector.Max();
+}
+
 void RangeFollower::LoadAgain(int range)
 {
     ScanTrackBar& selector = *window_.tbScanToGraph();

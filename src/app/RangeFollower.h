@@ -31,6 +31,12 @@ class TMainForm;
 // but reported as "Cannot open file <channel 0>"; it is loaded again when that file is
 // back. An error is shown once: the same error of that range is not shown again until
 // an update of it succeeds or the user drops onto it.
+class RangeFollower;
+
+// True while follow mode is on and the view sticks to the end: the slider at its
+// maximum, so that what a followed file gains comes into view.
+bool FollowsAtEnd(const TMainForm& window, const RangeFollower& follower);
+
 class RangeFollower : public QObject {
     Q_OBJECT
 

@@ -48,8 +48,11 @@ std::optional<ScanSpan> ScanMarks::Span() const
 
 QString ScanMarks::Description() const
 {
+    // The lower scan first, whichever mark was set to it.
     if (first_ && last_)
-        return QStringLiteral("Marks: first scan %1, last scan %2").arg(*first_).arg(*last_);
+        return QStringLiteral("Marks: first scan %1, last scan %2")
+            .arg(std::min(*first_, *last_))
+            .arg(std::max(*first_, *last_));
     if (first_)
         return QStringLiteral("Marks: first scan %1").arg(*first_);
     if (last_)

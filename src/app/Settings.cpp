@@ -329,6 +329,49 @@ std::optional<int> Settings::PlayRate(int min, int max) const
     return rate;
 }
 
+bool Settings::Switch(const QString& key, const QString& name) const
+{
+    const QVariant kept = Get(key);
+    if (!kept.isValid())
+        return false;
+    const QString text = kept.toString();
+    if (text != QLatin1String("true") && text != QLatin1String("false")) {
+        Warn(QStringLiteral("%1: %2 '%3' is neither true nor false; the default holds")
+                 .arg(path_, name, text));
+        return false;
+    }
+    return text == QLatin1String("true");
+}
+
+void Settings::SetSwitch(const QString& key, bool on)
+{
+    if (Get(key).toString() == (on ? QLatin1String("true") : QLatin1String("false")))
+        return;
+    Set(key, on);
+    Written();
+}
+
+bool Settings::SliderCoversAll() const
+{
+    return Switch(QStringLiteral("view/sliderCoversAll"),
+                  QStringLiteral("\"Slider covers every range\""));
+}
+
+void Settings::SetSliderCoversAll(bool on)
+{
+    SetSwitch(QStringLiteral("view/sliderCoversAll"), on);
+}
+
+bool Settings::CsvIndex() const
+{
+    return Switch(QStringLiteral("export/csvIndex"), QStringLiteral("the CSV's column \"sample\""));
+}
+
+void Settings::SetCsvIndex(bool on)
+{
+    SetSwitch(QStringLiteral("export/csvIndex"), on);
+}
+
 void Settings::SetPlayRate(int rate)
 {
     if (Get(QStringLiteral("player/rate")).toInt() == rate)

@@ -90,9 +90,19 @@ public:
     std::optional<KeptUnits> SeriesUnits(const QString& series) const;
     // Keeps units for series; empty ones are forgotten.
     void SetSeriesUnits(const QString& series, const KeptUnits& units);
+    // "Export CSV..."'s column "sample"; off when not kept.
+    bool CsvIndex() const;
+    void SetCsvIndex(bool on);
+
+    // "Slider covers every range"; off when not kept.
+    bool SliderCoversAll() const;
+    void SetSliderCoversAll(bool on);
 
 private:
     void Open();
+    // A kept true or false; false when not kept or neither (then a warning names it).
+    bool Switch(const QString& key, const QString& name) const;
+    void SetSwitch(const QString& key, bool on);
     QVariant Get(const QString& key) const;
     void Set(const QString& key, const QVariant& value);
     void RemoveGroup(const QString& group);

@@ -1,5 +1,7 @@
 #include "SpectrumWindow.h"
 
+#include "ToolWindowKeys.h"
+
 #include "ChannelStore.h"
 #include "CsvExport.h"
 #include "ErrorBox.h"
@@ -89,6 +91,7 @@ SpectrumWindow::SpectrumWindow(const ChannelStore& store, std::function<bool()> 
     , loading_(std::move(loading))
 {
     setWindowTitle(QStringLiteral("Spectrum"));
+    CloseByKeys(*this);
     channels_ = new QListWidget(this);
     channels_->setAccessibleName(QStringLiteral("Channels"));
     logAxis_ = new QCheckBox(QStringLiteral("Logarithmic frequency"), this);

@@ -1,6 +1,7 @@
 #include "StatisticsWindow.h"
 
 #include "ChannelStore.h"
+#include "ToolWindowKeys.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -23,6 +24,7 @@ StatisticsWindow::StatisticsWindow(const ChannelStore& store, QWidget* parent)
     , store_(store)
 {
     setWindowTitle(QStringLiteral("Statistics"));
+    CloseByKeys(*this);
     spanLabel_ = new QLabel(this);
     table_ = new QTableWidget(0, int(kStatisticsColumns), this);
     table_->verticalHeader()->hide();

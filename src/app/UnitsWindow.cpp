@@ -1,8 +1,8 @@
 #include "UnitsWindow.h"
 
+#include "ToolWindowKeys.h"
 #include "ViewSession.h"
 
-#include <QAction>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -216,11 +216,7 @@ UnitsWindow::UnitsWindow(ViewSession& session, QWidget* parent)
         pages_[std::size_t(range)] = new RangeUnitsPage(session, range, tabs_);
         tabs_->addTab(pages_[std::size_t(range)], QString::fromLatin1(kRangeTitles[range]));
     }
-    auto* close = new QAction(this);
-    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
-    close->setShortcutContext(Qt::WindowShortcut);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    CloseByKeys(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     resize(640, 360);

@@ -10,6 +10,7 @@
 #include "ScanTrackBar.h"
 #include "Settings.h"
 #include "SpanSpectrum.h"
+#include "WindowKeys.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -60,6 +61,32 @@ ViewActions::ViewActions(TMainForm& window, Settings& settings, const ActionDial
     // Its row adds Ctrl+=: Plus shares its key with "=" on many layouts.
     table.Add(QStringLiteral("Taller strips"), this, &ViewActions::TallerStrips);
     table.Add(QStringLiteral("Go to scan..."), this, &ViewActions::GoToScan);
+    table.Add(QStringLiteral("Strip scale"), this, &ViewActions::SwitchStripScale);
+    auto* scales = new QActionGroup(this);
+    scanScale_ = scales->addAction(QStringLiteral("Scan"));
+    channelScale_ = scales->addAction(QStringLiteral("Channel"));
+    for (QAction* scale : scales->actions()) {
+        scale->setCheckable(true);
+        connect(scale, &QAction::triggered, this, [this, scale] {
+            StripStyle style = window_.Style();
+            style.scale = scale == channelScale_ ? StripScale::Channel : StripScale::Scan;
+            SetStripStyle(style);
+        });
+    }
+    scanScale_->setChecked(true);
+    table.SetMenuEntry(QStringLiteral("Strip scale"), [scales](QMenu& menu) {
+        QMenu* choices = menu.addMenu(QStringLiteral("Strip scale"));
+        choices->addActions(scales->actions());
+        // The entry names the key that switches between its choices.
+        choices->menuAction()->setShortcuts(WindowKeyRow(QStringLiteral("Strip scale")).keys);
+    });
+    join_ = table.Add(QStringLiteral("Join samples"));
+    join_->setCheckable(true);
+    connect(join_, &QAction::triggered, this, [this](bool on) {
+        StripStyle style = window_.Style();
+        style.joinSamples = on;
+        SetStripStyle(style);
+    });
 
     play_ = table.Add(QStringLiteral("Play"), player_.get(), &ScanPlayer::Toggle);
     rate_ = new QAction(this);
@@ -77,6 +104,10 @@ ViewActions::ViewActions(TMainForm& window, Settings& settings, const ActionDial
         settings_.SetPlayRate(player_->Rate());
     });
     ShowPlayState();
+    coversAll_ = table.Add(QStringLiteral("Slider covers every range"));
+    coversAll_->setCheckable(true);
+    connect(coversAll_, &QAction::triggered, this, [this](bool on) { SetSliderCoversAll(on); });
+    SetSliderCoversAll(settings_.SliderCoversAll(), false);
     // Any input on the slider is the user's: playing gives way to it.
     ScanTrackBar& slider = *window_.tbScanToGraph();
     connect(&slider, &QSlider::sliderPressed, player_.get(), &ScanPlayer::Pause);
@@ -93,12 +124,36 @@ void ViewActions::ScanChanged()
         player_->Pause();
 }
 
+void ViewActions::SetSliderCoversAll(bool on, bool keep)
+{
+    coversAll_->setChecked(on);
+    window_.SetSliderCoversAll(on);
+    if (keep)
+        settings_.SetSliderCoversAll(on);
+}
+
 void ViewActions::SetStripHeight(StripHeight height)
 {
     window_.SetStripHeight(height);
     const StripHeight now = window_.Strips();
     for (std::size_t k = 0; k < kMenuStripHeights.size(); ++k)
         stripActions_[k]->setChecked(kMenuStripHeights[k] == now.rows);
+}
+
+void ViewActions::SetStripStyle(StripStyle style)
+{
+    window_.SetStripStyle(style);
+    scanScale_->setChecked(style.scale == StripScale::Scan);
+    channelScale_->setChecked(style.scale == StripScale::Channel);
+    join_->setChecked(style.joinSamples);
+    window_.DrawScroll()->viewport()->update();
+}
+
+void ViewActions::SwitchStripScale()
+{
+    StripStyle style = window_.Style();
+    style.scale = style.scale == StripScale::Scan ? StripScale::Channel : StripScale::Scan;
+    SetStripStyle(style);
 }
 
 void ViewActions::ShorterStrips()

@@ -38,6 +38,13 @@ public:
 
     // See WindowActions.
     void SetStripHeight(StripHeight height);
+    // The strips' scale and joined samples, the entries checked to match.
+    void SetStripStyle(StripStyle style);
+    void SwitchStripScale();
+    // "Slider covers every range" on or off; keep: remembered for the next start (not so
+    // for --slider-covers-all, which is this run's).
+    void SetSliderCoversAll(bool on, bool keep = true);
+    QAction& CoversAllAction() { return *coversAll_; }
     void ShorterStrips();
     void TallerStrips();
     void GoToScan();
@@ -59,7 +66,11 @@ private:
     std::unique_ptr<ScanPlayer> player_;
     QActionGroup* stripGroup_ = nullptr;
     std::array<QAction*, kMenuStripHeights.size()> stripActions_{};
+    QAction* scanScale_ = nullptr;
+    QAction* channelScale_ = nullptr;
+    QAction* join_ = nullptr;
     QAction* play_ = nullptr;
+    QAction* coversAll_ = nullptr;
     QAction* rate_ = nullptr; // shows the rate; does nothing
 };
 

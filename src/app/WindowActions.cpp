@@ -40,6 +40,7 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
 {
     measure_->AddActions(*table_);
     window_.DrawScroll()->viewport()->installEventFilter(this);
+    window_.DrawScroll()->installEventFilter(this);
     connect(&window_, &TMainForm::ScanChanged, view_.get(), &ViewActions::ScanChanged);
     connect(&window_, &TMainForm::ScanChanged, windows_.get(), &ChildWindows::ScanChanged);
     // Kept units come back first, so that what follows the store shows them.
@@ -81,8 +82,12 @@ void SetUnits(TMainForm& window, const UserAction& action)
 void WindowActions::ActOnCommandLine(const CommandLine& line)
 {
     SetStripHeight(StripHeight{line.stripHeight});
+    view_->SetStripStyle(
+        {line.channelScale ? StripScale::Channel : StripScale::Scan, line.joinSamples});
     if (line.follow)
         FollowAction().setChecked(true);
+    if (line.sliderCoversAll)
+        view_->SetSliderCoversAll(true, false);
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
             files_->DropTyped(action.range, AsDroppedPath(action.path));
@@ -137,6 +142,11 @@ RangeFollower& WindowActions::Follower()
 QAction& WindowActions::FollowAction()
 {
     return files_->FollowAction();
+}
+
+QAction& WindowActions::CoversAllAction()
+{
+    return view_->CoversAllAction();
 }
 
 QString WindowActions::ReadoutAt(QPoint viewPoint) const
@@ -196,6 +206,12 @@ std::unique_ptr<QMenu> WindowActions::ContextMenu() const
 
 bool WindowActions::eventFilter(QObject* watched, QEvent* event)
 {
+    // The menu key and Shift+F10 ask the focused graph area, not its view, for the menu.
+    if (watched == window_.DrawScroll() && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ContextMenu()->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (watched == window_.DrawScroll()->viewport()) {
         if (event->type() == QEvent::ToolTip)
             return view_->ShowReadout(event);

@@ -90,7 +90,7 @@ public:
 
     // The marks, statistics and find of the span to measure.
     MeasureActions& Measure() { return *measure_; }
-    // Asks ChooseCsvFile for a name and writes the span (the whole log without marks)
+    // Asks ChooseCsvExport for a name and columns and writes the span (the whole log without marks)
     // there as CSV.
     void ExportCsv();
 
@@ -98,6 +98,8 @@ public:
     ScanPlayer& Player();
     // "Follow changes", checkable; toggling it turns following on or off.
     QAction& FollowAction();
+    // "Slider covers every range", checkable; triggering it switches and remembers it.
+    QAction& CoversAllAction();
     // The graph area's context menu, as it opens (the recent series read anew).
     std::unique_ptr<QMenu> ContextMenu() const;
 

@@ -17,6 +17,7 @@ enum class KeyPlace {
     Menu,      // an entry of the graph area's context menu, without keys
     Loading,   // in the "Loading" window
     Overview,  // in the "Overview" window
+    Tool,      // in a tool window: "Statistics", "Overview", "Find", "Keys and mouse", ...
 };
 
 // The groups of the graph area's context menu, in its order, a separator between

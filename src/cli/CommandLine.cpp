@@ -63,6 +63,13 @@ std::int32_t ParseStripHeight(std::string_view text)
                      std::string(text) + "'");
 }
 
+bool ParseChannelScale(std::string_view text)
+{
+    if (text == "scan" || text == "channel")
+        return text == "channel";
+    throw UsageError("--strip-scale needs 'scan' or 'channel', not '" + std::string(text) + "'");
+}
+
 std::int32_t ParseOverviewWidth(std::string_view text)
 {
     if (const auto width = ParseCount(text, kMaxOverviewWidth))
@@ -288,7 +295,8 @@ std::optional<std::int32_t> DropTarget(std::string_view option)
 bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
-    return arg == "--scan" || arg == "--strip-height" || arg == "--rate" || arg == "--calibrate" ||
+    return arg == "--scan" || arg == "--strip-height" || arg == "--strip-scale" ||
+           arg == "--rate" || arg == "--calibrate" ||
            (render &&
             (arg == "--raw" || arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
              arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
@@ -377,6 +385,14 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.noSettings = true;
             continue;
         }
+        if (arg == "--slider-covers-all") {
+            line.sliderCoversAll = true;
+            continue;
+        }
+        if (arg == "--join-samples") {
+            line.joinSamples = true;
+            continue;
+        }
         if (viewer && arg == "--follow") {
             line.follow = true;
             continue;
@@ -414,6 +430,8 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.overviewScans = ParseOverviewScans(value);
         else if (arg == "--strip-height")
             line.stripHeight = ParseStripHeight(value);
+        else if (arg == "--strip-scale")
+            line.channelScale = ParseChannelScale(value);
         else if (arg == "--rate")
             line.actions.push_back(ParseRateAction(value));
         else if (arg == "--calibrate")
@@ -440,8 +458,8 @@ const char* Usage(Program program)
 {
     if (program == Program::Viewer)
         return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-               "[--follow] [--rate RANGE:HZ] [--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] "
-               "[--no-settings] [PATH...]\n"
+               "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
+               "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
@@ -451,6 +469,9 @@ const char* Usage(Program program)
                "  --scan N        move the scan selector to N (clamped to its minimum and "
                "maximum)\n"
                "  --follow        reload a range by itself when its channel files change\n"
+               "  --slider-covers-all\n"
+               "                  the scan selector's maximum is the largest over every loaded\n"
+               "                  channel, not the last one loaded's\n"
                "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
                "                  seconds (a finite number of Hz above 0)\n"
                "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
@@ -459,6 +480,11 @@ const char* Usage(Program program)
                "  --strip-height N|exact\n"
                "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
                "                  as its channel's span (exact, the default)\n"
+               "  --strip-scale scan|channel\n"
+               "                  draw each scan from its own smallest and largest sample\n"
+               "                  (scan, the default) or every scan on its channel's scale,\n"
+               "                  the channel's lowest value on the bottom row (channel)\n"
+               "  --join-samples  join each sample to the next one's row by a vertical line\n"
                "  --no-settings   start with the default settings and save none (the file\n"
                "                  dialogs' folders, recent series, window places, play rate)\n"
                "  PATH            dropped onto \"Range A\", \"Range B\" and \"Mixed Range\"\n"
@@ -481,6 +507,9 @@ const char* Usage(Program program)
            "                  CHANNELS (1 to 4096; little-endian, signed, no skip unless\n"
            "                  given)\n"
            "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
+           "  --slider-covers-all\n"
+           "                  the scan selector's maximum is the largest over every loaded\n"
+           "                  channel, not the last one loaded's\n"
            "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
            "                  seconds (a finite number of Hz above 0)\n"
            "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
@@ -489,6 +518,11 @@ const char* Usage(Program program)
            "  --strip-height N|exact\n"
            "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
            "                  as its channel's span (exact, the default)\n"
+           "  --strip-scale scan|channel\n"
+           "                  draw each scan from its own smallest and largest sample\n"
+           "                  (scan, the default) or every scan on its channel's scale,\n"
+           "                  the channel's lowest value on the bottom row (channel)\n"
+           "  --join-samples  join each sample to the next one's row by a vertical line\n"
            "  --png FILE      save the whole graph area (800 pixels wide) as a PNG image\n"
            "  --overview FILE save the overview of all channels' scans as a PNG image\n"
            "  --overview-width W\n"

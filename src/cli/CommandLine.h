@@ -55,8 +55,11 @@ struct CommandLine {
     bool json = false;                       // Render
     bool progress = false;                   // Render: loads over 0.4 s show progress
     bool follow = false;                     // Viewer
+    bool sliderCoversAll = false;            // the slider's maximum over every channel
     bool noSettings = false;                 // Viewer: defaults, none saved; Render: keeps none
     std::int32_t stripHeight = 0;            // rows of every strip, 1 to 65535; 0: exact
+    bool channelScale = false;               // --strip-scale channel; scan: false
+    bool joinSamples = false;                // each column joined to the next sample's row
     std::optional<std::string> overviewPath; // Render: the last --overview given
     std::int32_t overviewWidth = 1024;       // Render: pixels, 1 to kMaxOverviewWidth
     std::int32_t overviewHeight = 0;         // Render: rows, 1 to kMaxOverviewHeight; 0: least
@@ -97,7 +100,8 @@ public:
 
 // Reads argv[1..argc-1] as `program` takes them. Throws UsageError for an option the
 // program does not take, a missing or empty argument, a --scan value that is not a
-// decimal integer, a --strip-height other than 1..65535 or "exact", an --overview-width
+// decimal integer, a --strip-height other than 1..65535 or "exact", a --strip-scale
+// other than "scan" or "channel", an --overview-width
 // outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
 // --overview-scans other than FROM-TO with 0 <= FROM <= TO, a --span not FROM-TO with
 // FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
@@ -107,7 +111,7 @@ public:
 // --spectrum-segment that is not a power of two from 64 to 65536, a --spectrum-width or
 // --spectrum-height outside its range, a --raw not CHANNELS[:le|be][:s16|u16][:skip=BYTES]
 // (CHANNELS 1..4096) or not followed by a PATH to drop; the message names the option. The
-// last --strip-height (and --overview-width, --overview-height,
+// last --strip-height (and --strip-scale, --overview-width, --overview-height,
 // --overview-scans) given counts, wherever it stands. The first --help (or --version)
 // ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);

@@ -77,6 +77,11 @@ int TScanCanvas::TextHeight(const QString&)
     return QFontMetrics(Font()).height();
 }
 
+int TScanCanvas::TextWidth(const QString& text)
+{
+    return layouts_.LayOut(text, Font()).width;
+}
+
 void TScanCanvas::FillRect()
 {
     FillRows(0, owner_.Height());

@@ -33,6 +33,8 @@ public:
 
     // Height in pixels of text in the current font.
     int TextHeight(const QString& text);
+    // Width in pixels that TextOut fills for text in the current font.
+    int TextWidth(const QString& text);
     // Fills the whole bitmap with the brush colour.
     void FillRect();
     // Fills rows firstRow .. firstRow + rowCount - 1 (clipped to the bitmap) with the brush.

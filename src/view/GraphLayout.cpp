@@ -36,4 +36,14 @@ double PointRow(std::int32_t B, std::int32_t fromTop, std::int32_t plotRows, std
     return double(B - 1) + double(fromTop) * plotRows / span;
 }
 
+double ChannelPointRow(std::int32_t B, std::int32_t v, std::int32_t baseline, std::int32_t plotRows,
+                       std::int32_t span)
+{
+    if (span == 0)
+        return double(B - 1) + plotRows / 2;
+    // A record left from an earlier file may lie off the scale while a load runs: its
+    // rows are then off the plot, never a fault.
+    return PointRow(B, baseline + span - v, plotRows, span);
+}
+
 } // namespace orvalis

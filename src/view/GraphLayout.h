@@ -32,6 +32,21 @@ struct StripHeight {
     friend bool operator==(const StripHeight&, const StripHeight&) = default;
 };
 
+// What a strip's rows stand for. Scan (the default): each scan drawn from its own
+// smallest and largest sample. Channel: every scan of a channel on the channel's scale,
+// its Baseline on the strip's bottom row and Baseline + Span on its top, so that a level
+// keeps its row from scan to scan.
+enum class StripScale { Scan, Channel };
+
+// How the strips draw their samples, beside their height; the defaults are the points of
+// the picture as it always was.
+struct StripStyle {
+    StripScale scale = StripScale::Scan;
+    // Each column also covers the rows from its sample to the next one's, in its colour.
+    bool joinSamples = false;
+    friend bool operator==(const StripStyle&, const StripStyle&) = default;
+};
+
 // From one strip's top to the next one's in a column: MaxSpan + B + 8 when exact,
 // N + B + 8 for a fitted height N. Raises EIntOverflow.
 std::int32_t StripPitch(std::int32_t maxSpan, std::int32_t B, StripHeight height);
@@ -48,5 +63,12 @@ std::int32_t GraphHeight(const ChannelStore& store, std::int32_t B, StripHeight 
 // B - 1 + fromTop x plotRows / span; B - 1 when span is 0. Exact (fromTop + B - 1)
 // whenever plotRows equals span, so the exact picture is this rule's own case.
 double PointRow(std::int32_t B, std::int32_t fromTop, std::int32_t plotRows, std::int32_t span);
+
+// Row of the strip on which sample v of a channel (its smallest `baseline`, span `span`)
+// lies on the channel's scale: PointRow of its distance below baseline + span, so that
+// fitted strips divide as they do on the scan's scale; a channel of span 0 on the middle
+// row of its plot rows (B - 1 + plotRows / 2, a whole row).
+double ChannelPointRow(std::int32_t B, std::int32_t v, std::int32_t baseline, std::int32_t plotRows,
+                       std::int32_t span);
 
 } // namespace orvalis

@@ -75,8 +75,30 @@ bool HoldsScan(const TGraphData& channel, std::int32_t scan)
     return scan >= 0 && static_cast<std::size_t>(scan) < channel.Scans.size();
 }
 
+// The point of sample i and the column that joins it to the next one's row. Rows not
+// shown can be skipped: a point touches its own row and, when fractional, the next.
+void PlotColumn(TScanBitmap& bitmap, std::int32_t i, double y, std::optional<double> next,
+                const IntRect& band)
+{
+    const TColor colour = i % 3 == 0 ? clLime : clFuchsia;
+    if (std::ceil(y) >= band.Top && std::floor(y) < band.Bottom)
+        bitmap.PlotAA(colour, i, y);
+    if (!next)
+        return;
+    // Whole rows from one point to the next; a fractional point keeps its shading when
+    // the next one rounds to its own row.
+    const double from = std::nearbyint(std::min(y, *next));
+    const double to = std::nearbyint(std::max(y, *next));
+    if (from == to)
+        return;
+    const double first = std::max<double>(from, band.Top);
+    const double last = std::min<double>(to, band.Bottom - 1);
+    if (first <= last)
+        bitmap.Line(i, std::int32_t(first), i, std::int32_t(last), colour);
+}
+
 void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan, std::int32_t B,
-              StripHeight height, const IntRect& band)
+              StripHeight height, StripStyle style, const IntRect& band)
 {
     const std::int32_t plotRows = height.PlotRows(channel.Span);
     const std::int32_t first = CheckedMul(scan, kScanLength);
@@ -84,19 +106,37 @@ void PlotScan(TScanBitmap& bitmap, const TGraphData& channel, std::int32_t scan,
     if (!HoldsScan(channel, scan))
         return;
     const TScanData record = channel.Scans[static_cast<std::size_t>(scan)];
-    for (std::int32_t i = 0; i < kScanLength; ++i) {
-        if (!DrawsSample(channel, scan, std::int64_t(first) + i))
-            continue;
+    const auto rowOf = [&](std::int32_t i) -> std::optional<double> {
+        if (i >= kScanLength || !DrawsSample(channel, scan, std::int64_t(first) + i))
+            return std::nullopt;
         const std::int32_t v = record.Values[static_cast<std::size_t>(i)];
-        const std::int32_t fromTop = record.Baseline + record.DataSpan - v;
-        const double y = PointRow(B, fromTop, plotRows, channel.Span);
-        // A point touches its own row and, when fractional, the next: rows not shown can be
-        // skipped.
-        const double lastRow = std::ceil(y);
-        if (lastRow < band.Top || std::floor(y) >= band.Bottom)
-            continue;
-        bitmap.PlotAA(i % 3 == 0 ? clLime : clFuchsia, i, y);
+        if (style.scale == StripScale::Channel)
+            return ChannelPointRow(B, v, channel.Baseline, plotRows, channel.Span);
+        return PointRow(B, record.Baseline + record.DataSpan - v, plotRows, channel.Span);
+    };
+    std::optional<double> y = rowOf(0);
+    for (std::int32_t i = 0; i < kScanLength; ++i) {
+        const std::optional<double> next = rowOf(i + 1);
+        if (y)
+            PlotColumn(bitmap, i, *y, style.joinSamples ? next : std::nullopt, band);
+        y = next;
     }
+}
+
+// The channel's lowest and highest value at the right edge of a fitted strip on the
+// channel's scale, its top and bottom rows; `at` draws one text at a strip position.
+template <class Write>
+void WriteValueAxis(TScanCanvas& canvas, const TGraphData& channel, std::int32_t rows, Write&& at)
+{
+    const QString highest = QString::number(channel.Baseline + channel.Span);
+    const QString lowest = QString::number(channel.Baseline);
+    const std::int32_t textHeight = canvas.TextHeight(highest);
+    at(kStripWidth - 2 - canvas.TextWidth(highest), 2, highest);
+    // Its last row on the strip's last, where the lowest value's row ends; only where it
+    // clears the highest.
+    const std::int32_t lowestTop = rows - textHeight;
+    if (lowestTop >= 2 + textHeight)
+        at(kStripWidth - 2 - canvas.TextWidth(lowest), lowestTop, lowest);
 }
 
 QString HeaderLine(const TGraphData& channel, std::int32_t j, std::int32_t scan)
@@ -133,7 +173,8 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap)
 }
 
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
-                QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight)
+                QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight,
+                StripStyle style)
 {
     header = QStringLiteral("Scan ") + QString::number(scan);
     const bool clipped = clip.Left != 0 || clip.Top != 0 || clip.Right != 0 || clip.Bottom != 0;
@@ -164,10 +205,15 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
 
             const IntRect band = StripBand(visible, top, height);
             canvas.FillRows(band.Top, band.Bottom - band.Top);
-            PlotScan(bitmap, channel, scan, B, stripHeight, band);
+            PlotScan(bitmap, channel, scan, B, stripHeight, style, band);
             header += HeaderLine(channel, static_cast<std::int32_t>(j), scan);
             const QString label = StripLabel(channel);
             canvas.TextOut(2, 2, label);
+            const bool axis = !stripHeight.Exact() && style.scale == StripScale::Channel;
+            if (axis)
+                WriteValueAxis(canvas, channel, height, [&](int x, int yAt, const QString& text) {
+                    canvas.TextOut(x, yAt, text);
+                });
             const std::int64_t destX = std::int64_t(left) - origin.x();
             const std::int64_t destY = std::int64_t(top) - origin.y();
             // A strip whose place on the target is beyond 32 bits cannot be seen there.
@@ -177,8 +223,15 @@ void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& cli
                               band.Bottom - band.Top);
             // The copy enlarges every pixel on a finer device, the label's too: draw the
             // label again there at the device's resolution. Samples keep their pixels.
-            if (finer)
+            if (finer) {
                 canvas.TextOutTo(target, std::int32_t(destX) + 2, std::int32_t(destY) + 2, label);
+                if (axis)
+                    WriteValueAxis(canvas, channel, height,
+                                   [&](int x, int yAt, const QString& text) {
+                                       canvas.TextOutTo(target, std::int32_t(destX) + x,
+                                                        std::int32_t(destY) + yAt, text);
+                                   });
+            }
         }
     }
 }

@@ -33,9 +33,12 @@ std::int32_t LabelBandHeight(TScanBitmap& bitmap);
 // size in turn. On a device of more than one pixel per logical pixel the strips are
 // enlarged pixel for pixel, but their labels are drawn at the device's resolution. Raises
 // EIntOverflow on layout overflow; strips copied before and the header lines added before stay.
-// Every strip is `stripHeight` tall (see StripHeight); the default is the exact picture.
+// Every strip is `stripHeight` tall (see StripHeight) and drawn in `style` (see
+// StripStyle); the defaults are the exact picture. A fitted strip on the channel's scale
+// also writes the channel's highest and lowest value at its right edge, top and bottom.
 void PaintGraph(const ChannelStore& store, std::int32_t scan, const IntRect& clip, QPainter& target,
-                QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight = {});
+                QPoint origin, TScanBitmap& bitmap, QString& header, StripHeight stripHeight = {},
+                StripStyle style = {});
 
 // Whether PaintGraph draws a point for sample `index` of channel, in scan `scan`: only
 // where the channel holds the scan's record and the sample.

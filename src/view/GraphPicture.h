@@ -15,9 +15,9 @@ namespace orvalis {
 constexpr std::int32_t kGraphPictureBandRows = 1024;
 
 // Paints the whole graph area (kGraphWidth pixels wide, `height` rows, scan `scan`,
-// strips `stripHeight` tall, `background` where no strip is) and writes it as a PNG file at `path`
-// through a temporary file, so that a failed write leaves no broken file behind. The picture is
-// painted `bandRows` rows at a time and each band is encoded as soon as it is painted:
+// strips `stripHeight` tall in `style`, `background` where no strip is) and writes it as a PNG file
+// at `path` through a temporary file, so that a failed write leaves no broken file behind. The
+// picture is painted `bandRows` rows at a time and each band is encoded as soon as it is painted:
 // memory stays a few bands' worth for any height up to PNG's 2^31 - 1 rows. The pixels
 // are those of one paint of the whole area onto a picture filled with `background`.
 // A path that cannot be written (missing folder, no permission, a folder's name) or a
@@ -28,6 +28,7 @@ constexpr std::int32_t kGraphPictureBandRows = 1024;
 void SaveGraphPicture(const ChannelStore& store, std::int32_t scan, std::int32_t height,
                       QRgb background, const std::string& path,
                       std::int32_t bandRows = kGraphPictureBandRows,
-                      const PngEncoding& encoding = {}, StripHeight stripHeight = {});
+                      const PngEncoding& encoding = {}, StripHeight stripHeight = {},
+                      StripStyle style = {});
 
 } // namespace orvalis

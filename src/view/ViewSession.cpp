@@ -6,6 +6,9 @@
 #include "SeriesNames.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
+
+#include <algorithm>
 
 namespace orvalis {
 
@@ -26,6 +29,7 @@ void ViewSession::Load(ChannelLoader& loader, int range, const std::vector<std::
     } catch (...) {
         if (marks)
             marks->clear();
+        CoverScans();
         AfterStoreChange();
         throw;
     }
@@ -34,6 +38,7 @@ void ViewSession::Load(ChannelLoader& loader, int range, const std::vector<std::
             marks->clear();
         marks->insert(marks->end(), loader.Marks().begin(), loader.Marks().end());
     }
+    CoverScans();
     AfterStoreChange();
 }
 
@@ -60,10 +65,53 @@ void ViewSession::ApplyAppends(int range, std::vector<ChannelAppend>& appends)
         orvalis::ApplyAppends(store_, *this, range, appends, marks);
     } catch (...) {
         marks.clear();
+        CoverScans();
         AfterStoreChange();
         throw;
     }
+    CoverScans();
     AfterStoreChange();
+}
+
+void ViewSession::SetSliderCoversAll(bool on)
+{
+    if (on == coversAll_)
+        return;
+    coversAll_ = on;
+    if (on) {
+        CoverScans();
+        return;
+    }
+    // Back to the loader's own: the last channel loaded.
+    if (loaderMax_) {
+        const QScopedValueRollback<bool> covering(covering_, true);
+        SetScanMax(*loaderMax_);
+    }
+}
+
+std::int32_t ViewSession::CoveredScanMax(std::int32_t max)
+{
+    if (!covering_ && max >= 0)
+        loaderMax_ = max;
+    if (!coversAll_)
+        return max;
+    // A shorter channel loaded last leaves the longest one's reach; a channel under 256
+    // lines counts as nothing, as the loader's rule has it.
+    std::int32_t largest = max;
+    for (const TGraphList& list : store_.GraphData)
+        for (const TGraphData& channel : list)
+            largest = std::max(largest, ScanMaxFor(channel.Samples.size()));
+    return largest;
+}
+
+void ViewSession::CoverScans()
+{
+    if (!coversAll_)
+        return;
+    // The largest over what the store holds now: a reload that shortened a channel
+    // lowers it.
+    const QScopedValueRollback<bool> covering(covering_, true);
+    SetScanMax(CoveredScanMax(-1));
 }
 
 void ViewSession::SetRate(int range, double hz)
@@ -128,7 +176,8 @@ void ViewSession::Paint(QPainter& target, QPoint origin, const IntRect& clip)
 {
     // The header keeps the lines added before an error, as the painter leaves them.
     try {
-        PaintGraph(store_, ScanPosition(), clip, target, origin, bitmap_, header_, stripHeight_);
+        PaintGraph(store_, ScanPosition(), clip, target, origin, bitmap_, header_, stripHeight_,
+                   style_);
     } catch (...) {
         ShowHeader();
         throw;

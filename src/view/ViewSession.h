@@ -69,6 +69,9 @@ public:
     // Raises EIntOverflow (the height then stays as it was) when the new graph height
     // does not fit.
     virtual void SetStripHeight(StripHeight height);
+    StripStyle Style() const { return style_; }
+    // Strips drawn in `style` from the next paint on; their places and sizes stay.
+    void SetStripStyle(StripStyle style) { style_ = style; }
     // The graph area's height: kInitialGraphHeight until a load sets it.
     std::int32_t GraphHeight() const { return graphHeight_; }
     // One strip and the margin below it: the graph area's line step.
@@ -86,6 +89,14 @@ public:
     // failed load drew past its failing line; empty where no sample is drawn.
     QString ReadoutAt(std::int64_t x, std::int64_t y);
 
+    // The slider's maximum is, by default, what the loader set last (the last channel
+    // loaded); covering every range it is the largest over all loaded channels by the
+    // same rule (ScanMaxFor of each channel's line count), through loads, reloads and
+    // follow. A switch applies at once.
+    void SetSliderCoversAll(bool on);
+    bool SliderCoversAll() const { return coversAll_; }
+
+    // Each program's SetScanMax shows CoveredScanMax(max).
     void SetScanMax(std::int32_t max) override = 0;
     // A fitted strip height replaces the loader's exact height with its own.
     void SetGraphHeight(std::int32_t height) final;
@@ -104,6 +115,8 @@ protected:
     virtual void AfterUnitsChange(int range) { (void)range; }
     // A drop of one existing file onto range, as the program's drop does.
     virtual void DropPath(int range, const std::string& path) = 0;
+    // The maximum the slider takes when the loader sets max (see SetSliderCoversAll).
+    std::int32_t CoveredScanMax(std::int32_t max);
 
 private:
     ChannelStore& store_;
@@ -111,8 +124,14 @@ private:
     std::int32_t graphHeight_ = kInitialGraphHeight;
     bool heightFromStore_ = false; // a load has set the graph height
     StripHeight stripHeight_;
+    StripStyle style_;
     QString header_;
     std::array<SeriesReadMarks, kRangeCount> readMarks_;
+    bool coversAll_ = false;
+    bool covering_ = false;                 // the session, not the loader, sets the maximum
+    std::optional<std::int32_t> loaderMax_; // the last maximum of the loader not ignored
+    // After a load or an append, or a switch: the maximum for what the store holds now.
+    void CoverScans();
 };
 
 } // namespace orvalis

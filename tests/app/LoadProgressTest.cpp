@@ -53,8 +53,9 @@ TEST(LoadProgress, SlowLoadPaintsRefusesInputShowsProgressAndCancels)
     TMainForm window(store);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // Small chunks: the load pulses often, on this thread, converting in turn.
-    window.UsePreparedLoader(std::make_unique<ChannelLoader>(64, 16, 4096));
+    // Small chunks and no helper thread: the load pulses often, on this thread,
+    // converting in turn (helpers would count and convert most of it between pulses).
+    window.UsePreparedLoader(std::make_unique<ChannelLoader>(64, 16, 4096, 1));
     PaintCounter counter;
     window.DrawScroll()->viewport()->installEventFilter(&counter);
     const std::int32_t position = window.tbScanToGraph()->Position();

@@ -128,11 +128,46 @@ TEST_F(LongLogActionsTest, CommandLineHeightHoldsForTheDropsAfterIt)
     EXPECT_EQ(Area().ContentHeight(), 2 * (100 + B() + 8) + 16);
     const auto menu = actions.ContextMenu();
     for (QAction* action : menu->actions()) {
-        if (action->menu()) {
+        if (action->menu() && action->text() == "Strip height") {
             for (const QAction* entry : action->menu()->actions())
                 EXPECT_FALSE(entry->isChecked()) << "100 is not on the menu";
         }
     }
+}
+
+// The scale's entries and key, "Join samples" and the command line all set the one
+// style the strips are painted in, and each shows what the others chose.
+TEST_F(LongLogActionsTest, ScaleAndJoinEntriesKeysAndCommandLineAgree)
+{
+    const QByteArray path = QFile::encodeName(Series("a", 2, 1000));
+    const char* args[] = {"orvalis", "--strip-scale", "channel", "--join-samples",
+                          path.constData()};
+    actions.ActOnCommandLine(ParseCommandLine(Program::Viewer, 5, args));
+    EXPECT_EQ(window.Style(), (StripStyle{StripScale::Channel, true}));
+    const auto checked = [this] {
+        const auto menu = actions.ContextMenu();
+        QStringList on;
+        for (QAction* action : menu->actions()) {
+            if (action->isCheckable() && action->isChecked())
+                on << action->text();
+            if (action->menu() && action->text() == "Strip scale")
+                for (const QAction* entry : action->menu()->actions())
+                    if (entry->isChecked())
+                        on << entry->text();
+        }
+        return on;
+    };
+    EXPECT_EQ(checked(), (QStringList{"Channel", "Join samples"}));
+    Key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(Qt::Key_J);
+    EXPECT_EQ(window.Style(), (StripStyle{StripScale::Scan, false}));
+    EXPECT_EQ(checked(), QStringList{"Scan"});
+    const auto menu = actions.ContextMenu();
+    for (QAction* action : menu->actions())
+        if (action->menu() && action->text() == "Strip scale")
+            action->menu()->actions()[1]->trigger();
+    EXPECT_EQ(window.Style(), (StripStyle{StripScale::Channel, false}));
+    EXPECT_EQ(window.Strips(), StripHeight{}) << "the scale leaves the height alone";
 }
 
 TEST_F(LongLogActionsTest, OverviewFollowsTheSliderAndItsClicksMoveIt)

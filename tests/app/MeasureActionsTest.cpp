@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace orvalis {
@@ -79,7 +80,8 @@ TEST_F(MeasureActionsTest, MarksSetTheSpanAndShowInTheSlidersTooltip)
     Selector().SetPosition(5);
     AreaKey(Qt::Key_M, Qt::ShiftModifier);
     EXPECT_EQ(actions.Measure().Marks().Span(), (ScanSpan{5, 12})) << "the lower one first";
-    EXPECT_EQ(Selector().toolTip(), "Marks: first scan 12, last scan 5");
+    EXPECT_EQ(Selector().toolTip(), "Marks: first scan 5, last scan 12")
+        << "the lower scan first, however the marks were set";
     actions.Measure().ClearMarks();
     EXPECT_EQ(actions.Measure().Marks().Span(), std::nullopt);
     EXPECT_EQ(Selector().toolTip(), "");
@@ -278,15 +280,12 @@ TEST_F(MeasureActionsTest, ExportCsvOffersTimeAndUnitsWhereSet)
 {
     actions.Measure().Marks().SetSpan(19, 19);
     const QString target = folder.Path("units.csv");
-    actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&) { return target; };
-    struct Offer {
-        bool time, units;
-    };
-    std::vector<Offer> offers;
-    std::optional<CsvOptions> answer;
-    actions.ChooseCsvUnits = [&](QWidget*, bool time, bool units) {
-        offers.push_back({time, units});
-        return answer;
+    std::vector<CsvOptions> offers;
+    std::function<void(CsvOptions&)> choose = [](CsvOptions&) {};
+    actions.ChooseCsvExport = [&](QWidget*, const QString&, const QString&, CsvOptions& options) {
+        offers.push_back(options);
+        choose(options);
+        return target;
     };
     const auto firstRows = [&] {
         QFile file(target);
@@ -294,23 +293,24 @@ TEST_F(MeasureActionsTest, ExportCsvOffersTimeAndUnitsWhereSet)
         return file.readAll().split('\n').mid(0, 2);
     };
     actions.ExportCsv();
-    EXPECT_TRUE(offers.empty()) << "nothing set: nothing more asked";
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_FALSE(offers[0].time) << "nothing set: nothing offered";
+    EXPECT_FALSE(offers[0].units);
     EXPECT_EQ(firstRows(), (QList<QByteArray>{"a0.txt,a1.txt,m0.txt", "64,214,"}));
 
     window.SetRate(0, 10000);
-    actions.ExportCsv();
-    ASSERT_EQ(offers.size(), 1u);
-    EXPECT_TRUE(offers[0].time);
-    EXPECT_FALSE(offers[0].units);
-    EXPECT_EQ(firstRows()[1], "64,214,") << "cancelled: the file is as it was";
-
-    window.Calibrate(0, 0, {0.5, -1, "V"});
-    answer = CsvOptions{};
-    answer->time = true;
-    answer->units = true;
+    choose = [](CsvOptions& options) { options.time = false; }; // offered, turned off
     actions.ExportCsv();
     ASSERT_EQ(offers.size(), 2u);
-    EXPECT_TRUE(offers[1].units);
+    EXPECT_TRUE(offers[1].time);
+    EXPECT_FALSE(offers[1].units);
+    EXPECT_EQ(firstRows()[0], "a0.txt,a1.txt,m0.txt");
+
+    window.Calibrate(0, 0, {0.5, -1, "V"});
+    choose = [](CsvOptions&) {};
+    actions.ExportCsv();
+    ASSERT_EQ(offers.size(), 3u);
+    EXPECT_TRUE(offers[2].units);
     // Sample 4864 at 10 kHz, and a0's 64 at 0.5 V a count less 1 V.
     EXPECT_EQ(firstRows(), (QList<QByteArray>{"time_s,a0.txt,a1.txt,m0.txt", "0.4864,31,214,"}));
     EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
@@ -320,7 +320,7 @@ TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesThe
 {
     actions.Measure().Marks().SetSpan(19, 25);
     QString target = folder.Path("out.csv");
-    actions.ChooseCsvFile = [&](QWidget*, const QString& caption, const QString&) {
+    actions.ChooseCsvExport = [&](QWidget*, const QString& caption, const QString&, CsvOptions&) {
         EXPECT_EQ(caption, "Export CSV");
         return target;
     };
@@ -369,7 +369,9 @@ TEST_F(MeasureActionsTest, ClosingDuringAnExportClosesOnceItEnds)
 {
     actions.DropOnto(1, {folder.WriteSeries("long", 1, 400'000, [](int, int i) { return i; })});
     const QString target = folder.Write("kept.csv", "as before\n");
-    actions.ChooseCsvFile = [&](QWidget*, const QString&, const QString&) { return target; };
+    actions.ChooseCsvExport = [&](QWidget*, const QString&, const QString&, CsvOptions&) {
+        return target;
+    };
     const QMetaObject::Connection pulse =
         QObject::connect(&window.Loading(), &LoadWatch::Pulsed, [&] { window.close(); });
     actions.ExportCsv();

@@ -249,6 +249,30 @@ TEST_F(SettingsTest, InvalidUnitsAreIgnoredForTheirSeries)
     }
 }
 
+// The switches read back as written; a value that is neither true nor false is off, and
+// said so once it is asked for.
+TEST_F(SettingsTest, SwitchesReadBackAndABadOneIsOff)
+{
+    {
+        const auto settings = Open();
+        EXPECT_FALSE(settings->SliderCoversAll()) << "off when not kept";
+        EXPECT_FALSE(settings->CsvIndex());
+        settings->SetSliderCoversAll(true);
+        settings->SetCsvIndex(true);
+    }
+    EXPECT_TRUE(Open()->SliderCoversAll());
+    EXPECT_TRUE(Open()->CsvIndex());
+    Open()->SetCsvIndex(false);
+    EXPECT_FALSE(Open()->CsvIndex());
+    EXPECT_TRUE(Open()->SliderCoversAll()) << "each switch by itself";
+    Write("[General]\nversion=1\n[view]\nsliderCoversAll=1\n");
+    warnings.clear();
+    EXPECT_FALSE(Open()->SliderCoversAll());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], path + ": \"Slider covers every range\" '1' is neither true nor "
+                                  "false; the default holds");
+}
+
 TEST_F(SettingsTest, NoSettingsReadsAndWritesNothing)
 {
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");

@@ -224,7 +224,38 @@ TEST(CommandLineTest, StripHeightAndOverviewSettingsTakeTheLastValue)
         EXPECT_TRUE(line.actions.empty()) << c.name;
     }
 
+    struct StyleCase {
+        const char* name;
+        Program program;
+        std::vector<const char*> args;
+        bool channelScale;
+        bool joinSamples;
+    };
+    const StyleCase styles[] = {
+        {"defaults", Program::Viewer, {}, false, false},
+        {"channel", Program::Render, {"--strip-scale", "channel"}, true, false},
+        {"the last scale counts",
+         Program::Viewer,
+         {"--strip-scale", "channel", "--join-samples", "--strip-scale", "scan"},
+         false,
+         true},
+        {"both", Program::Render, {"--join-samples", "--strip-scale", "channel"}, true, true},
+    };
+    for (const StyleCase& c : styles) {
+        const CommandLine line = Parse(c.program, c.args);
+        EXPECT_EQ(line.channelScale, c.channelScale) << c.name;
+        EXPECT_EQ(line.joinSamples, c.joinSamples) << c.name;
+    }
+
     const ErrorCase errors[] = {
+        {"scale in other words",
+         Program::Render,
+         {"--strip-scale", "Channel"},
+         "--strip-scale needs 'scan' or 'channel', not 'Channel'"},
+        {"scale without a value",
+         Program::Viewer,
+         {"--strip-scale"},
+         "--strip-scale needs a value"},
         {"height 0",
          Program::Viewer,
          {"--strip-height", "0"},
@@ -270,11 +301,12 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     const std::string viewer = Usage(Program::Viewer);
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
-              "[--follow] [--rate RANGE:HZ] [--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] "
-              "[--no-settings] [PATH...]");
+              "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
+              "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]");
     for (const char* option :
          {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help", "--version",
-          "--strip-height", "--no-settings", "--rate", "--calibrate"})
+          "--strip-height", "--no-settings", "--rate", "--calibrate", "--slider-covers-all",
+          "--strip-scale", "--join-samples"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
     for (const char* option : {"--range-a",
@@ -286,6 +318,8 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
                                "--help",
                                "--version",
                                "--strip-height",
+                               "--strip-scale",
+                               "--join-samples",
                                "--overview",
                                "--overview-width",
                                "--span",
@@ -302,7 +336,8 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
                                "--spectrum-csv",
                                "--spectrum-segment",
                                "--spectrum-width",
-                               "--spectrum-height"})
+                               "--spectrum-height",
+                               "--slider-covers-all"})
         EXPECT_NE(render.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(VersionText()), std::string("orvalis ") + ORVALIS_VERSION + "\n");
 }

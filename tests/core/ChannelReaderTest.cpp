@@ -2,6 +2,7 @@
 #include "ErrorOf.h"
 #include "SampleText.h"
 #include "TempDir.h"
+#include "WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,8 @@ std::vector<std::string> EdgeTexts()
 TEST(ChannelReader, ReadsLikeTheTextInMemoryWhateverTheChunk)
 {
     TempDir dir;
+    WorkerPool one(1);
+    WorkerPool three(3);
     const std::vector<std::string> texts = EdgeTexts();
     for (std::size_t t = 0; t < texts.size(); ++t) {
         const std::string file = dir.Write("t" + std::to_string(t) + ".txt", texts[t]);
@@ -107,14 +110,20 @@ TEST(ChannelReader, ReadsLikeTheTextInMemoryWhateverTheChunk)
             // How many lines the first pass converts: none, a few, more than a chunk's.
             for (std::size_t first : {0u, 1u, 5u, 37u, 4096u}) {
                 // The rest in one piece, or in segments shorter or longer than a chunk,
-                // every other one converted on a helper thread.
+                // in rounds over this reader and its helpers: converted when their turn
+                // comes (no pool), or on one or three threads.
                 for (std::size_t segment : {0u, 90u, 700u}) {
-                    for (std::size_t room : {1u, 7u, 256u}) {
-                        SCOPED_TRACE(::testing::Message()
-                                     << "text " << t << ", chunk " << chunk << ", first " << first
-                                     << ", segment " << segment << ", room " << room);
-                        ChannelReader reader(chunk, first, segment);
-                        ExpectSame(ReadAll(reader, file, room), expected);
+                    for (WorkerPool* pool : {static_cast<WorkerPool*>(nullptr), &one, &three}) {
+                        if (segment == 0 && pool)
+                            continue;
+                        for (std::size_t room : {1u, 7u, 256u}) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << "text " << t << ", chunk " << chunk << ", first "
+                                         << first << ", segment " << segment << ", room " << room
+                                         << ", helpers " << (pool ? pool->Helpers() : 0));
+                            ChannelReader reader(chunk, first, segment, pool);
+                            ExpectSame(ReadAll(reader, file, room), expected);
+                        }
                     }
                 }
             }

@@ -821,3 +821,43 @@ TEST(RenderTool, OverviewThatCannotBeWrittenIsAnError)
 
 } // namespace
 } // namespace orvalis::e2e
+
+namespace orvalis::e2e {
+namespace {
+
+// The tool's selector covers every range as the window's does: a later --scan reaches
+// the longest channel, the picture shows that scan, and a channel under 256 lines or a
+// shorter range loaded last does not pull it back.
+TEST(RenderTool, SliderCoversAllReachesTheLongestChannel)
+{
+    SeriesFolder folder;
+    const QString big = folder.WriteSeries("big", 1, 20 * 256, Stepped);
+    const QString small = folder.WriteSeries("small", 1, 3 * 256);
+    const QString tiny = folder.WriteSeries("tiny", 1, 100);
+    struct Case {
+        QStringList args;
+        int max;
+        int position;
+    };
+    const Case cases[] = {
+        {{"--range-a", big, "--mixed", small, "--scan", "15"}, 2, 2},
+        {{"--slider-covers-all", "--range-a", big, "--mixed", small, "--scan", "15"}, 19, 15},
+        {{"--range-a", big, "--mixed", small, "--range-b", tiny, "--scan", "15",
+          "--slider-covers-all"},
+         19,
+         15},
+        {{"--slider-covers-all", "--range-a", big, "--scan", "15", "--range-a", small}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const RenderRun run = RunRender(QStringList(c.args) << "--json");
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject state = run.Json();
+        EXPECT_EQ(state["scanSelector"]["max"].toInt(), c.max);
+        EXPECT_EQ(state["scanSelector"]["position"].toInt(), c.position);
+        EXPECT_EQ(state["header"][0].toString(), "Scan " + QString::number(c.position));
+    }
+}
+
+} // namespace
+} // namespace orvalis::e2e

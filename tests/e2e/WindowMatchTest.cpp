@@ -73,7 +73,7 @@ private:
 // The same drops and scan in the window and in orvalis-render: the graph area's view,
 // scrolled to the top and to the bottom, shows the PNG's rows pixel for pixel.
 void ExpectWindowShowsThePng(const QStringList& options, StripHeight strips,
-                             const QStringList& errors)
+                             const QStringList& errors, StripStyle style = {})
 {
     SeriesFolder folder;
     const QString a = folder.WriteSeries("a", 8, 700, [](int c, int i) {
@@ -92,6 +92,7 @@ void ExpectWindowShowsThePng(const QStringList& options, StripHeight strips,
     TMainForm window(store);
     window.resize(window.width(), 500);
     window.SetStripHeight(strips);
+    window.SetStripStyle(style);
     window.show();
     DropFile(*window.RangePanels()[0], a);
     DropFile(*window.RangePanels()[2], mixed);
@@ -115,6 +116,14 @@ void ExpectWindowShowsThePng(const QStringList& options, StripHeight strips,
 TEST_F(WindowMatchTest, FittedStripsShowThePixelsOfThePng)
 {
     ExpectWindowShowsThePng({"--strip-height", "32"}, StripHeight{32}, errors_);
+}
+
+TEST_F(WindowMatchTest, ChannelScaleAndJoinedSamplesShowThePixelsOfThePng)
+{
+    ExpectWindowShowsThePng({"--strip-height", "64", "--strip-scale", "channel", "--join-samples"},
+                            StripHeight{64}, errors_, {StripScale::Channel, true});
+    ExpectWindowShowsThePng({"--strip-scale", "channel"}, StripHeight{}, errors_,
+                            {StripScale::Channel, false});
 }
 
 TEST_F(WindowMatchTest, GraphAreaShowsThePixelsOfThePng)

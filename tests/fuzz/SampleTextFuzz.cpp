@@ -157,9 +157,10 @@ private:
 
 // Loads the file as a drop does, through a reader with chunks of chunkBytes (0: the
 // default, which holds these small files whole) that converts up to firstSamples lines
-// as it counts them and the rest in segments of segmentBytes (0: in one piece).
+// as it counts them and the rest in segments of segmentBytes (0: in one piece), on
+// threads threads (0: every core).
 void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBytes,
-                 std::size_t firstSamples, std::size_t segmentBytes)
+                 std::size_t firstSamples, std::size_t segmentBytes, std::size_t threads = 0)
 {
     ChannelStore store;
     NullHost host;
@@ -169,7 +170,8 @@ void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBy
         if (chunkBytes == 0)
             LoadChannelSet(store, host, 0, {file});
         else
-            ChannelLoader(chunkBytes, firstSamples, segmentBytes).Load(store, host, 0, {file});
+            ChannelLoader(chunkBytes, firstSamples, segmentBytes, threads)
+                .Load(store, host, 0, {file});
     } catch (const Exception& x) {
         error = x.what();
         errorLine = x.LineNumber();
@@ -228,6 +230,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(file, std::ios::binary)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
     CheckLoader(file, e, 0, 0, 0);
-    CheckLoader(file, e, 64 + data[0] / 64 * 29, data[0] % 13 * 3, data[0] % 5 * 97);
+    // One thread, one helper, and (less often: a pool of every core starts for each
+    // load) every core.
+    for (const std::size_t threads : {1u, 2u, 0u}) {
+        if (threads == 0 && data[0] % 4 != 0)
+            continue;
+        CheckLoader(file, e, 64 + data[0] / 64 * 29, data[0] % 13 * 3, data[0] % 5 * 97, threads);
+    }
     return 0;
 }

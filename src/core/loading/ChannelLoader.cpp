@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <limits>
+#include <memory>
 #include <new>
-#include <system_error>
 
 namespace orvalis {
 
@@ -191,40 +190,13 @@ void FinishFailedDrop(ChannelStore& store, LoaderHost& host, std::int32_t rangeI
 
 } // namespace
 
-std::string MissingSeriesNote(const std::string& channel0)
-{
-    return "No " + std::string(ExtractFileName(channel0)) + ": a series starts at channel 0";
-}
-
-std::int32_t ScanMaxFor(std::size_t count) noexcept
-{
-    const std::size_t fullScans =
-        std::min<std::size_t>(count / kScanLength, std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int32_t>(fullScans) - 1;
-}
-
-void FinishDrop(ChannelStore& store, LoaderHost& host)
-{
-    std::int32_t maxCount = 0;
-    store.MaxSpan = 0;
-    for (const TGraphList& list : store.GraphData) {
-        if (static_cast<std::int64_t>(list.size()) > maxCount)
-            maxCount = static_cast<std::int32_t>(list.size());
-        for (const TGraphData& channel : list)
-            store.MaxSpan = std::max<std::int32_t>(store.MaxSpan, channel.Span);
-    }
-    host.RequestRepaint();
-    // Strips advance by MaxSpan + B + 8: counting without B would cut off the last ones.
-    const std::int32_t pitch = CheckedAdd(CheckedAdd(store.MaxSpan, host.LabelBandHeight()), 8);
-    host.SetGraphHeight(CheckedAdd(CheckedMul(maxCount, pitch), 16));
-}
-
 ChannelLoader::ChannelLoader(std::size_t chunkBytes, std::size_t firstSamples,
-                             std::size_t segmentBytes)
-    : reader_(chunkBytes, firstSamples, segmentBytes)
-    , ahead_{Ahead(chunkBytes, firstSamples, segmentBytes),
-             Ahead(chunkBytes, firstSamples, segmentBytes)}
+                             std::size_t segmentBytes, std::size_t threads)
+    : pool_((threads == 0 ? UsableThreads() : threads) - 1)
+    , reader_(chunkBytes, firstSamples, segmentBytes, &pool_)
 {
+    for (std::size_t k = 0; k < pool_.Helpers(); ++k)
+        ahead_.push_back(std::make_unique<Ahead>(chunkBytes, firstSamples, segmentBytes, pool_));
 }
 
 ChannelLoader::~ChannelLoader()
@@ -234,10 +206,12 @@ ChannelLoader::~ChannelLoader()
 
 void ChannelLoader::Stop(Ahead& ahead) noexcept
 {
-    if (ahead.task.valid()) {
-        ahead.reader.Cancel();
-        ahead.task.wait();
-        ahead.task = {};
+    if (ahead.task.Valid() && !ahead.task.Withdraw()) {
+        // An Open that begins after a cancel clears it: cancel until the job has ended.
+        do
+            ahead.reader.Cancel();
+        while (!ahead.task.WaitFor(std::chrono::milliseconds(2)));
+        ahead.task.Finish();
     }
     ahead.reader.Close();
     ahead.converted = ConvertedChannel();
@@ -245,47 +219,50 @@ void ChannelLoader::Stop(Ahead& ahead) noexcept
 
 void ChannelLoader::StopAll() noexcept
 {
-    for (Ahead& ahead : ahead_)
-        Stop(ahead);
+    for (const auto& ahead : ahead_)
+        Stop(*ahead);
+    reader_.Close();
+    pool_.Stop();
 }
 
-// Keeps the threads on the kAhead channels from `from` on that exist; a thread on any
-// other channel is stopped. No thread to be had: those channels are opened in turn.
+// Keeps the threads on the channels from `from` on that exist, one a thread; a thread
+// on any other channel is stopped. No thread to be had: those channels are opened in
+// turn.
 void ChannelLoader::KeepAhead(const SeriesName& series, std::int64_t from)
 {
-    std::array<std::string, kAhead> wanted;
-    for (std::int32_t k = 0; k < kAhead; ++k) {
-        if (from + k <= std::numeric_limits<std::int32_t>::max())
-            wanted[k] = ChannelFileName(series, static_cast<std::int32_t>(from + k));
+    std::vector<std::string> wanted;
+    for (std::size_t k = 0; k < ahead_.size(); ++k) {
+        if (from + std::int64_t(k) <= std::numeric_limits<std::int32_t>::max())
+            wanted.push_back(ChannelFileName(series, static_cast<std::int32_t>(from + k)));
     }
     const auto isWanted = [&](const std::string& name) {
         return std::find(wanted.begin(), wanted.end(), name) != wanted.end();
     };
-    for (Ahead& ahead : ahead_) {
-        if (ahead.task.valid() && !isWanted(ahead.name))
-            Stop(ahead);
+    for (const auto& ahead : ahead_) {
+        if (ahead->task.Valid() && !isWanted(ahead->name))
+            Stop(*ahead);
     }
     for (const std::string& name : wanted) {
-        if (name.empty())
-            continue;
-        const auto busy = std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) {
-            return a.task.valid() && a.name == name;
+        const auto busy = std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& a) {
+            return a->task.Valid() && a->name == name;
         });
-        if (busy != ahead_.end() || !FileExists(name))
+        if (busy != ahead_.end())
             continue;
+        // The first channel past the series' end ends it: none after it is opened.
+        if (!FileExists(name))
+            return;
         const auto idle = std::find_if(ahead_.begin(), ahead_.end(),
-                                       [](const Ahead& a) { return !a.task.valid(); });
+                                       [](const auto& a) { return !a->task.Valid(); });
         if (idle == ahead_.end())
             return;
-        Ahead& ahead = *idle;
+        Ahead& ahead = **idle;
+        ahead.name = name;
         try {
-            ahead.task = std::async(std::launch::async, [&ahead, name] {
-                const std::size_t count = ahead.reader.Open(name);
+            ahead.task = WorkerPool::Submit(&pool_, [&ahead, name] {
+                ahead.count = ahead.reader.Open(name);
                 ahead.converted = ConvertAhead(ahead.reader);
-                return count;
             });
-            ahead.name = name;
-        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
             return;
         }
     }
@@ -296,25 +273,35 @@ void ChannelLoader::KeepAhead(const SeriesName& series, std::int64_t from)
 bool ChannelLoader::TakeAhead(const std::string& fileName, std::size_t& count,
                               ConvertedChannel& converted)
 {
-    const auto found = std::find_if(ahead_.begin(), ahead_.end(), [&](const Ahead& a) {
-        return a.task.valid() && a.name == fileName;
+    const auto found = std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& a) {
+        return a->task.Valid() && a->name == fileName;
     });
     if (found == ahead_.end())
         return false;
-    while (found->task.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        if (PulseOpening(found->reader)) {
-            Stop(*found);
+    Ahead& ahead = **found;
+    // Not begun yet: opened in turn, where the host's pulse reaches it.
+    if (ahead.task.Withdraw())
+        return false;
+    // Meanwhile this thread counts pieces of the file with the helpers.
+    for (;;) {
+        const bool helped = pool_.RunUrgent();
+        if (ahead.task.WaitFor(std::chrono::milliseconds(helped ? 0 : 10)))
+            break;
+        if (PulseOpening(ahead.reader)) {
+            Stop(ahead);
             throw ELoadCancelled();
         }
     }
     try {
-        count = found->task.get();
+        ahead.task.Wait();
     } catch (const std::exception&) {
+        ahead.reader.Close();
         return false; // opened again in its turn, so that its error comes in its place
     }
-    swap(reader_, found->reader);
-    converted = std::move(found->converted);
-    found->converted = ConvertedChannel();
+    count = ahead.count;
+    swap(reader_, ahead.reader);
+    converted = std::move(ahead.converted);
+    ahead.converted = ConvertedChannel();
     return true;
 }
 

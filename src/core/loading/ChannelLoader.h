@@ -6,12 +6,13 @@
 #include "FollowAppend.h"
 #include "RawSamples.h"
 #include "SeriesNames.h"
+#include "WorkerPool.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,17 +81,20 @@ struct ConvertedChannel {
 };
 
 // The loader of a drop: owns its readers and their buffers, reused by every drop it
-// loads. Load behaves as LoadChannelSet below. Two threads open the next channels
-// ahead of their turn, converting them as they count their lines, while this one
-// moves each into the store in turn; what they found is taken only when that file's
-// turn comes, and when it failed the file is opened again then, so that every error
-// and host call keeps its place.
+// loads. Load behaves as LoadChannelSet below. Its helper threads open the next
+// channels ahead of their turn, one each, converting them as they count their lines,
+// and convert the segments of a long file in its turn, while this one moves each
+// channel into the store in turn; what they found is taken only when that file's turn
+// comes, and when it failed the file is opened again then, so that every error and
+// host call keeps its place. The helpers end with each load.
 class ChannelLoader {
 public:
-    // The readers' settings (see ChannelReader).
+    // The readers' settings (see ChannelReader); threads: this one and its helpers
+    // (0: UsableThreads()).
     explicit ChannelLoader(std::size_t chunkBytes = ChannelReader::kDefaultChunkBytes,
                            std::size_t firstSamples = ChannelReader::kDefaultFirstSamples,
-                           std::size_t segmentBytes = ChannelReader::kDefaultSegmentBytes);
+                           std::size_t segmentBytes = ChannelReader::kDefaultSegmentBytes,
+                           std::size_t threads = 0);
     ~ChannelLoader();
     ChannelLoader(const ChannelLoader&) = delete;
     ChannelLoader& operator=(const ChannelLoader&) = delete;
@@ -118,16 +122,17 @@ public:
 
 private:
     struct Ahead {
-        Ahead(std::size_t chunkBytes, std::size_t firstSamples, std::size_t segmentBytes)
-            : reader(chunkBytes, firstSamples, segmentBytes)
+        Ahead(std::size_t chunkBytes, std::size_t firstSamples, std::size_t segmentBytes,
+              WorkerPool& pool)
+            : reader(chunkBytes, firstSamples, segmentBytes, &pool)
         {
         }
         ChannelReader reader; // the task's while task is valid
-        std::future<std::size_t> task;
+        WorkerPool::Job task;
         std::string name;
+        std::size_t count = 0;
         ConvertedChannel converted;
     };
-    static constexpr std::int32_t kAhead = 2;
 
     // A dropped file that holds every channel itself (FileChannels.h) into the range,
     // as a series would be, FinishDrop included: false, with nothing done, for a
@@ -149,8 +154,9 @@ private:
     static void Stop(Ahead& ahead) noexcept;
     void StopAll() noexcept;
 
+    WorkerPool pool_;
     ChannelReader reader_;
-    std::array<Ahead, kAhead> ahead_;
+    std::vector<std::unique_ptr<Ahead>> ahead_; // one for each helper thread
 
     // The load that runs: its host, and where it stands.
     LoaderHost* host_ = nullptr;

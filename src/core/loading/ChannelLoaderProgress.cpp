@@ -1,6 +1,7 @@
 #include "ChannelLoader.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace orvalis {
 
@@ -47,7 +48,34 @@ void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t
             samples.reserve(count);
         }
     }
-    while (samples.size() < count) {
+    // The first touch of fresh pages is most of the cost (the system zeroes each): the
+    // helpers touch the steps ahead at once, and this thread fills each in turn.
+    const std::size_t from = samples.size();
+    const std::size_t steps = (count - from + kStep - 1) / kStep;
+    std::vector<WorkerPool::Job> touches;
+    struct FinishAll {
+        std::vector<WorkerPool::Job>& jobs;
+        ~FinishAll()
+        {
+            for (WorkerPool::Job& job : jobs)
+                job.Finish();
+        }
+    } finishAll{touches};
+    if (pool_.Helpers() > 0) {
+        touches.reserve(steps);
+        auto* const room = reinterpret_cast<volatile char*>(samples.data());
+        for (std::size_t k = 0; k < steps; ++k) {
+            const std::size_t begin = (from + k * kStep) * sizeof(std::uint16_t);
+            const std::size_t end = std::min(count, from + (k + 1) * kStep) * sizeof(std::uint16_t);
+            touches.push_back(WorkerPool::Submit(&pool_, [room, begin, end] {
+                for (std::size_t at = begin; at < end; at += 4096)
+                    room[at] = 0;
+            }));
+        }
+    }
+    for (std::size_t k = 0; samples.size() < count; ++k) {
+        if (k < touches.size())
+            touches[k].Wait();
         samples.resize(std::min(count, samples.size() + kStep));
         Pulse(0.5);
     }

@@ -1,15 +1,14 @@
 #include "CsvExport.h"
 
 #include "ChannelRead.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace orvalis {
@@ -210,8 +209,12 @@ std::vector<double> TimeRates(const ChannelStore& store, std::vector<std::string
     return rates;
 }
 
-// Rows formatted a block at a time on other threads, written in order on this one.
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+// Rows formatted a block at a time on every thread, written in order on this one.
+// The blocks under way, all threads together, stay within a cache's reach: more of them
+// only wait for the sink longer, and out of cache it takes them slower.
+constexpr std::size_t kBlocksBytes = std::size_t{16} << 20;
+constexpr std::size_t kSmallestBlockBytes = std::size_t{512} << 10;
+constexpr std::size_t kLargestBlockBytes = std::size_t{4} << 20;
 
 struct Block {
     std::vector<char> text;
@@ -285,12 +288,29 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
     const CsvRows rows = CsvRowsOf(store, span);
     if (rows.end <= rows.first)
         return;
-    const std::size_t blockRows = std::max<std::size_t>(1, kBlockBytes / rowBytes);
+    // A block under way for each thread, this one included; it formats a block itself
+    // when no helper has taken it by its turn.
+    const std::size_t workers = UsableThreads();
+    WorkerPool pool(workers - 1);
+    const std::size_t blockRows = std::max<std::size_t>(
+        1, std::clamp(kBlocksBytes / workers, kSmallestBlockBytes, kLargestBlockBytes) / rowBytes);
     // Room for the last field's whole copy.
     const std::size_t blockBytes = blockRows * rowBytes + 32;
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 
-    std::deque<std::future<Block>> ahead;
+    struct Pending {
+        Block block;
+        WorkerPool::Job job;
+    };
+    std::deque<Pending> ahead;
+    // Whatever ends the export, the blocks under way are taken back or waited for.
+    struct FinishAll {
+        std::deque<Pending>& ahead;
+        ~FinishAll()
+        {
+            for (Pending& p : ahead)
+                p.job.Finish();
+        }
+    } finishAll{ahead};
     std::vector<std::vector<char>> spare;
     std::size_t next = rows.first;
     const auto startBlock = [&] {
@@ -303,17 +323,17 @@ void WriteCsv(const ChannelStore& store, ScanSpan span, const CsvSink& sink, con
             spare.pop_back();
         }
         text.resize(blockBytes);
-        ahead.push_back(std::async(
-            std::launch::async, [&columns, &start, first, end, text = std::move(text)]() mutable {
-                Block block{std::move(text), 0};
-                block.used = FormatRows(columns, first, end, start, block.text.data());
-                return block;
-            }));
+        Pending& p = ahead.emplace_back();
+        p.block.text = std::move(text);
+        p.job = WorkerPool::Submit(&pool, [&columns, &start, first, end, block = &p.block] {
+            block->used = FormatRows(columns, first, end, start, block->text.data());
+        });
     };
     while (next < rows.end && ahead.size() < workers)
         startBlock();
     while (!ahead.empty()) {
-        Block block = ahead.front().get();
+        ahead.front().job.Wait();
+        Block block = std::move(ahead.front().block);
         ahead.pop_front();
         sink(block.text.data(), block.used);
         spare.push_back(std::move(block.text));

@@ -18,10 +18,12 @@ bool IsBreak(char c) noexcept
 } // namespace
 
 ChannelReader::ChannelReader(std::size_t chunkBytes, std::size_t firstSamples,
-                             std::size_t segmentBytes)
-    : converter_(chunkBytes, firstSamples)
+                             std::size_t segmentBytes, WorkerPool* pool)
+    : pool_(pool)
+    , converter_(chunkBytes, firstSamples)
+    , helpers_(pool ? pool->Helpers() : 2)
 {
-    segmentBytes_ = segmentBytes;
+    segmentBytes_ = pool && pool->Helpers() == 0 ? 0 : segmentBytes;
 }
 
 ChannelReader::~ChannelReader()
@@ -40,7 +42,7 @@ void ChannelReader::StopHelpers() noexcept
 {
     for (SegmentHelper& helper : helpers_)
         helper.Stop();
-    serving_ = -1;
+    serving_ = kNone;
 }
 
 // A field whose move could throw would end the program inside the swap.
@@ -69,7 +71,8 @@ std::size_t ChannelReader::Open(const std::string& fileName)
     if (size == 0 || size <= file.Chunk()) {
         lines = converter_.ReadWhole(size == 0);
     } else {
-        lines = converter_.ConvertFirst();
+        // Pieces are counted at offsets out of order: never in a compressed stream.
+        lines = converter_.ConvertFirst(inOrder ? nullptr : pool_, segmentBytes_);
         passEnd_ = file.TextEnd();
         segmented_ = segmentBytes_ > 0 && !converter_.Ended() && !inOrder;
     }
@@ -101,16 +104,16 @@ std::size_t ChannelReader::SecondPass(std::uint16_t* out, std::size_t max)
         StartSegments();
     std::size_t n = 0;
     while (n < max) {
-        if (serving_ >= 0) {
-            LineConverter& helper = helpers_[static_cast<std::size_t>(serving_)].Lines();
-            n += helper.GiveFirst(out + n, max - n);
-            if (helper.FirstGiven() < helper.FirstCount())
+        if (serving_ != kNone) {
+            LineConverter& lines = helpers_[serving_].Lines();
+            n += lines.GiveFirst(out + n, max - n);
+            if (lines.FirstGiven() < lines.FirstCount())
                 break;
-            if (helper.FirstFault() != LineFault::None) {
-                converter_.SetFault(helper.FirstFault(), helper.FirstFaultLine());
+            if (lines.FirstFault() != LineFault::None) {
+                converter_.SetFault(lines.FirstFault(), lines.FirstFaultLine());
                 break;
             }
-            serving_ = -1;
+            ServeNext();
             continue;
         }
         n += converter_.Convert(out + n, max - n);
@@ -122,38 +125,60 @@ std::size_t ChannelReader::SecondPass(std::uint16_t* out, std::size_t max)
     return n;
 }
 
-// The first segment is this reader's, from where the second pass begins; the next
-// goes to a helper at once.
+// The first round: this reader's segment from where the second pass begins, then one
+// for each helper at once.
 void ChannelReader::StartSegments()
 {
     segmentsStarted_ = true;
-    serving_ = -1;
-    nextHelper_ = 0;
+    serving_ = kNone;
+    inRound_ = nextRound_ = 0;
+    ownNext_ = false;
     cut_ = assigned_ = converter_.ReadTo();
     const std::uint64_t end = NextSegmentEnd();
     converter_.File().SetTextEnd(end);
     converter_.SetEnded(converter_.ReadTo() >= end);
-    if (end < passEnd_)
-        StartHelper(helpers_[0], end, NextSegmentEnd());
+    while (inRound_ < helpers_.size() && assigned_ < passEnd_) {
+        const std::uint64_t begin = assigned_;
+        StartHelper(helpers_[inRound_++], begin, NextSegmentEnd());
+    }
 }
 
-// This reader's segment has ended where the helper's begins: its samples are handed
-// out next (its error, if any, comes now, in its place), while a helper converts the
-// one after this reader's next.
+// This reader's segment has ended where the first helper's begins: the helpers' samples
+// are handed out next (an error, if any, comes in its place). The text after the last
+// helper's segment is this reader's in the next round.
 void ChannelReader::NextSegments()
 {
-    SegmentHelper& helper = helpers_[static_cast<std::size_t>(nextHelper_)];
-    helper.Wait();
-    serving_ = nextHelper_;
-    nextHelper_ ^= 1;
-    if (helper.End() >= passEnd_) {
-        converter_.StartAt(passEnd_, passEnd_);
+    ownNext_ = assigned_ < passEnd_;
+    if (ownNext_) {
+        ownBegin_ = assigned_;
+        ownEnd_ = NextSegmentEnd();
+    }
+    nextRound_ = 0;
+    serving_ = 0;
+    helpers_[0].Wait();
+}
+
+// The helper served has been handed out whole: it takes a segment of the next round,
+// and the next helper, or this reader's next segment, is handed out.
+void ChannelReader::ServeNext()
+{
+    if (assigned_ < passEnd_) {
+        const std::uint64_t begin = assigned_;
+        StartHelper(helpers_[serving_], begin, NextSegmentEnd());
+        ++nextRound_;
+    }
+    if (serving_ + 1 < inRound_) {
+        ++serving_;
+        helpers_[serving_].Wait();
         return;
     }
-    const std::uint64_t end = NextSegmentEnd();
-    converter_.StartAt(helper.End(), end);
-    if (end < passEnd_)
-        StartHelper(helpers_[static_cast<std::size_t>(nextHelper_)], end, NextSegmentEnd());
+    serving_ = kNone;
+    inRound_ = nextRound_;
+    if (ownNext_)
+        converter_.StartAt(ownBegin_, ownEnd_);
+    else
+        converter_.StartAt(passEnd_, passEnd_);
+    ownNext_ = false;
 }
 
 // The end of the next segment: the first line start from the next boundary on that
@@ -200,7 +225,7 @@ std::uint64_t ChannelReader::LineStartFrom(std::uint64_t offset)
 void ChannelReader::StartHelper(SegmentHelper& helper, std::uint64_t begin, std::uint64_t end)
 {
     SnapshotFile& file = converter_.File();
-    helper.Start(file.Chunk(), file.Source(), file.FileName(), begin, end);
+    helper.Start(pool_, file.Chunk(), file.Source(), file.FileName(), begin, end);
 }
 
 BigVector<std::uint16_t> ChannelReader::TakeSamples() noexcept

@@ -5,33 +5,41 @@
 #include "SampleText.h"
 #include "SegmentHelper.h"
 #include "SnapshotFile.h"
+#include "WorkerPool.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalis {
 
 // What ChannelReader's swap exchanges with its converter, swapped whole: what was read of
 // the file.
 struct ChannelReaderState {
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
     std::size_t linesLeft_ = 0;
     std::uint64_t textBytes_ = 0;
 
-    // The second pass in segments of text that begin and end at line starts: this
-    // reader converts the first and every other one after it, its helpers the others,
-    // which it hands out in turn.
+    // The second pass in segments of text that begin and end at line starts, in rounds:
+    // this reader converts the first segment of a round, its helpers one each of the
+    // next ones, which it hands out in turn; a helper handed out takes a segment of the
+    // next round, which begins with this reader's.
     std::size_t segmentBytes_ = 0;
     bool segmented_ = false;
     bool segmentsStarted_ = false;
-    std::uint64_t passEnd_ = 0;  // the text's end
-    std::uint64_t cut_ = 0;      // the last boundary asked for, before its line start
-    std::uint64_t assigned_ = 0; // where the last segment given out ends
-    int serving_ = -1;           // the helper whose samples are handed out now
-    int nextHelper_ = 0;
+    std::uint64_t passEnd_ = 0;   // the text's end
+    std::uint64_t cut_ = 0;       // the last boundary asked for, before its line start
+    std::uint64_t assigned_ = 0;  // where the last segment given out ends
+    std::size_t serving_ = kNone; // the helper whose samples are handed out now
+    std::size_t inRound_ = 0;     // the helpers with a segment of this round
+    std::size_t nextRound_ = 0;   // those with one of the next round
+    bool ownNext_ = false;        // this reader's segment of the next round:
+    std::uint64_t ownBegin_ = 0;  //   [ownBegin_, ownEnd_)
+    std::uint64_t ownEnd_ = 0;
 };
 
 // Reads one channel file at a time through buffers of its own that are reused for
@@ -41,14 +49,14 @@ struct ChannelReaderState {
 // converts the rest in a second pass. A file of up to one chunk is read once and
 // kept. The file is read as it was at open: never past its size then, nor past a NUL.
 // The reading is a SnapshotFile's, the counting and converting a LineConverter's, and
-// the segments of the second pass not converted here SegmentHelpers'.
+// the segments of the second pass not converted here SegmentHelpers', on a WorkerPool.
 class ChannelReader : private ChannelReaderState {
 public:
     static constexpr std::size_t kDefaultChunkBytes = std::size_t{256} << 10;
     // 8 MB of samples: files of up to about 28 MB of text are read once.
     static constexpr std::size_t kDefaultFirstSamples = std::size_t{4} << 20;
-    // The second pass goes in segments of this much text, every other one converted
-    // on a helper thread; 0: in one piece, here.
+    // The second pass goes in segments of this much text, converted by turns here and
+    // on each helper thread; 0: in one piece, here.
     static constexpr std::size_t kDefaultSegmentBytes = std::size_t{4} << 20;
     // A file that reports size 0 is read to its end, but no further than this.
     static constexpr std::size_t kUnsizedFileLimit = SnapshotFile::kUnsizedFileLimit;
@@ -56,9 +64,12 @@ public:
     // chunkBytes (at least 64): the text read at a time; a longer line is judged in
     // pieces without being held. firstSamples: the most lines that Open converts.
     // segmentBytes: the text of a segment of the second pass (0: no segments).
+    // pool: the threads that convert segments, one helper each (a pool without helpers:
+    // no segments); without one, two helpers whose segments are converted in their turn.
     explicit ChannelReader(std::size_t chunkBytes = kDefaultChunkBytes,
                            std::size_t firstSamples = kDefaultFirstSamples,
-                           std::size_t segmentBytes = kDefaultSegmentBytes);
+                           std::size_t segmentBytes = kDefaultSegmentBytes,
+                           WorkerPool* pool = nullptr);
     ~ChannelReader();
     ChannelReader(const ChannelReader&) = delete;
     ChannelReader& operator=(const ChannelReader&) = delete;
@@ -114,7 +125,7 @@ public:
     }
 
     // Exchanges the files and what was read of them; each keeps its helpers, which are
-    // idle between files.
+    // idle between files (both readers must have as many).
     friend void swap(ChannelReader& a, ChannelReader& b) noexcept;
 
 private:
@@ -124,10 +135,12 @@ private:
     std::uint64_t NextSegmentEnd();
     std::uint64_t LineStartFrom(std::uint64_t offset);
     void StartHelper(SegmentHelper& helper, std::uint64_t begin, std::uint64_t end);
+    void ServeNext();
     void StopHelpers() noexcept;
 
-    LineConverter converter_;              // its own swap
-    std::array<SegmentHelper, 2> helpers_; // stay with their reader, idle between files
+    WorkerPool* pool_;                   // stays with its reader
+    LineConverter converter_;            // its own swap
+    std::vector<SegmentHelper> helpers_; // stay with their reader, idle between files
 };
 
 } // namespace orvalis

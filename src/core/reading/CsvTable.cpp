@@ -1,5 +1,8 @@
 #include "CsvTable.h"
 
+#include "TableParser.h"
+#include "WorkerPool.h"
+
 #include "Errors.h"
 #include "IntegerSyntax.h"
 #include "SeriesNames.h"
@@ -12,8 +15,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include <sched.h>
 
 namespace orvalis {
 
@@ -43,102 +44,6 @@ std::string_view InnerName(std::string_view fileName) noexcept
     return fileName;
 }
 
-constexpr std::size_t kReadBytes = std::size_t{1} << 20;
-
-// Where a field stands, for its error.
-struct Place {
-    std::int64_t line = 0;   // 1-based
-    std::int64_t column = 0; // 1-based
-};
-
-template <class E>
-std::exception_ptr Fault(E error, const std::string& fileName, Place place)
-{
-    error.SetLocation(fileName, place.line);
-    error.SetColumn(place.column);
-    return std::make_exception_ptr(std::move(error));
-}
-
-std::exception_ptr FormatFault(const std::string& what, const std::string& fileName, Place place)
-{
-    return Fault(EFormatError(std::string(ExtractFileName(fileName)) + ": " + what), fileName,
-                 place);
-}
-
-// A field of the row being parsed: a piece of the buffer, or of held_ when its quotes
-// were undoubled.
-struct FieldView {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    bool held = false;
-    bool quoted = false;
-};
-
-// The table's text a buffer at a time: a row is parsed once the buffer holds it whole,
-// and what follows the last whole row is kept for the next read.
-class TableParser {
-public:
-    TableParser(ByteStream& in, const std::string& fileName, char delimiter, const ReadPulse& pulse)
-        : in_(in)
-        , fileName_(fileName)
-        , delimiter_(delimiter)
-        , pulse_(pulse)
-    {
-    }
-
-    FileColumns Run();
-    // Rows of plain digits from the start of the stream on, until one that is not or the
-    // end: for a segment of the table on a thread of its own, columns given.
-    void RunPlain(std::size_t columns);
-    bool Whole() const noexcept { return whole_; }
-    std::uint64_t Taken() const noexcept { return in_.FileBytesRead() - (end_ - begin_); }
-    std::size_t Rows() const noexcept { return rows_; }
-    std::vector<BigVector<std::uint16_t>>& Columns() noexcept { return result_.columns; }
-
-private:
-    enum class Parsed { Row, More, Unclosed, TooLong, End };
-
-    bool Fill();
-    Parsed Next();
-    Parsed ParseRow();
-    Parsed ReadField(FieldView& field, bool& rowEnd);
-    bool FastRow();
-    void AddRow(std::int64_t line);
-    void Fail(std::exception_ptr fault)
-    {
-        result_.fault = std::move(fault);
-        stop_ = true;
-    }
-    std::string_view Text(const FieldView& field) const noexcept
-    {
-        return field.held ? std::string_view(held_).substr(field.offset, field.length)
-                          : std::string_view(buffer_.data() + field.offset, field.length);
-    }
-    bool IsBreak(char c) const noexcept { return c == '\n' || c == '\r'; }
-
-    ByteStream& in_;
-    const std::string& fileName_;
-    char delimiter_;
-    const ReadPulse& pulse_;
-
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0; // the first byte not parsed
-    std::size_t end_ = 0;   // the bytes held
-    bool ended_ = false;    // the stream is read to its end
-
-    std::vector<FieldView> fields_; // of the row parsed last
-    std::string held_;              // quoted fields' texts, quotes undoubled
-    std::int64_t rowLine_ = 1;      // where that row begins
-    std::int64_t line_ = 1;         // where the row at begin_ begins
-    std::int64_t emptyLine_ = 0;    // the first of empty rows not yet followed; 0: none
-    std::size_t rows_ = 0;          // data rows taken
-    std::vector<std::uint8_t> columnEnded_;
-    FileColumns result_;
-    bool stop_ = false;
-    bool whole_ = false; // RunPlain reached the end
-    void RunSegments();
-};
-
 // A stretch of a file, as a stream of its own.
 class RangeStream final : public ByteStream {
 public:
@@ -167,219 +72,7 @@ private:
 // Below this a table is read on one thread: starting more costs more than it saves.
 constexpr std::uint64_t kSegmentedTableBytes = std::uint64_t{16} << 20;
 
-std::size_t UsableCores() noexcept
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// More text after what is held: false when a row would grow past kMaxTableRowBytes.
-bool TableParser::Fill()
-{
-    if (ended_)
-        return true;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (end_ > kMaxTableRowBytes)
-        return false;
-    if (buffer_.size() < end_ + kReadBytes + 1)
-        buffer_.resize(end_ + kReadBytes + 1);
-    if (pulse_ && in_.FileBytes() > 0 &&
-        pulse_(double(in_.FileBytesRead()) / double(in_.FileBytes()))) {
-        ELoadCancelled cancelled;
-        cancelled.SetLocation(fileName_, 0);
-        throw cancelled;
-    }
-    const std::size_t got = in_.Read(buffer_.data() + end_, buffer_.size() - 1 - end_);
-    ended_ = got == 0;
-    end_ += got;
-    buffer_[end_] = '\0'; // stops the fast path's digits
-    return true;
-}
-
-// One field from begin_ on; begin_ then stands after its delimiter or its row's break.
-TableParser::Parsed TableParser::ReadField(FieldView& field, bool& rowEnd)
-{
-    const char* const data = buffer_.data();
-    const std::size_t start = begin_;
-    std::size_t p = start;
-    field = FieldView();
-    if (p < end_ && data[p] == '"') {
-        field.held = field.quoted = true;
-        field.offset = held_.size();
-        std::size_t q = p + 1;
-        for (;;) {
-            const void* quote = std::memchr(data + q, '"', end_ - q);
-            if (!quote)
-                return ended_ ? Parsed::Unclosed : Parsed::More;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(quote) - data);
-            held_.append(data + q, at - q);
-            if (at + 1 == end_ && !ended_)
-                return Parsed::More;
-            if (at + 1 < end_ && data[at + 1] == '"') {
-                held_ += '"';
-                q = at + 2;
-                continue;
-            }
-            p = at + 1;
-            break;
-        }
-        field.length = held_.size() - field.offset;
-    }
-    std::size_t q = p;
-    while (q < end_ && data[q] != delimiter_ && !IsBreak(data[q]))
-        ++q;
-    if (q == end_ && !ended_)
-        return Parsed::More;
-    if (!field.quoted || q > p) // text after a closing quote: the field as it stands
-        field = FieldView{start, q - start, false, false};
-    if (q == end_) {
-        rowEnd = true;
-        begin_ = q;
-    } else if (data[q] == delimiter_) {
-        rowEnd = false;
-        begin_ = q + 1;
-    } else if (data[q] == '\r') {
-        if (q + 1 == end_ && !ended_)
-            return Parsed::More;
-        rowEnd = true;
-        begin_ = q + 1 < end_ && data[q + 1] == '\n' ? q + 2 : q + 1;
-    } else {
-        rowEnd = true;
-        begin_ = q + 1;
-    }
-    return Parsed::Row;
-}
-
-// The row at begin_ into fields_; with More, Unclosed or TooLong begin_ stays.
-TableParser::Parsed TableParser::ParseRow()
-{
-    const std::size_t start = begin_;
-    fields_.clear();
-    held_.clear();
-    bool rowEnd = false;
-    while (!rowEnd) {
-        FieldView field;
-        const Parsed parsed = ReadField(field, rowEnd);
-        if (parsed != Parsed::Row) {
-            begin_ = start;
-            return parsed;
-        }
-        fields_.push_back(field);
-    }
-    std::int64_t breaks = 0;
-    const char* const data = buffer_.data();
-    for (std::size_t i = start; i < begin_; ++i)
-        breaks += data[i] == '\n' || (data[i] == '\r' && (i + 1 == end_ || data[i + 1] != '\n'));
-    rowLine_ = line_;
-    line_ += breaks;
-    return Parsed::Row;
-}
-
-TableParser::Parsed TableParser::Next()
-{
-    for (;;) {
-        if (begin_ == end_) {
-            if (ended_)
-                return Parsed::End;
-            Fill();
-            continue;
-        }
-        const Parsed parsed = ParseRow();
-        if (parsed != Parsed::More)
-            return parsed;
-        if (!Fill())
-            return Parsed::TooLong;
-    }
-}
-
-// A row of plain digits, as most tables are: false, with nothing taken, for anything
-// else, which the general path then reads.
-bool TableParser::FastRow()
-{
-    const char* const data = buffer_.data();
-    const std::size_t columns = result_.columns.size();
-    constexpr std::size_t kMaxFast = 256;
-    if (columns > kMaxFast)
-        return false;
-    std::uint32_t values[kMaxFast];
-    std::size_t p = begin_;
-    for (std::size_t c = 0; c < columns; ++c) {
-        std::uint32_t v = 0;
-        std::size_t digits = 0;
-        while (digits < 6) {
-            const auto d = static_cast<unsigned char>(data[p] - '0');
-            if (d > 9)
-                break;
-            v = v * 10 + d;
-            ++p;
-            ++digits;
-        }
-        if (digits == 0 || digits == 6 || v > 65535 || columnEnded_[c] || p >= end_)
-            return false;
-        values[c] = v;
-        if (c + 1 < columns) {
-            if (data[p] != delimiter_)
-                return false;
-            ++p;
-        } else if (data[p] == '\n') {
-            ++p;
-        } else if (data[p] == '\r' && p + 1 < end_ && data[p + 1] == '\n') {
-            p += 2;
-        } else {
-            return false;
-        }
-    }
-    for (std::size_t c = 0; c < columns; ++c)
-        result_.columns[c].push_back(static_cast<std::uint16_t>(values[c]));
-    ++rows_;
-    ++line_;
-    begin_ = p;
-    return true;
-}
-
-void TableParser::AddRow(std::int64_t line)
-{
-    const std::size_t columns = result_.columns.size();
-    if (fields_.size() != columns) {
-        const std::size_t n = fields_.size();
-        Fail(FormatFault("a row of " + std::to_string(n) + (n == 1 ? " field" : " fields") +
-                             " in a table of " + std::to_string(columns) + " columns",
-                         fileName_, {line, static_cast<std::int64_t>(std::min(n, columns) + 1)}));
-        return;
-    }
-    for (std::size_t c = 0; c < columns; ++c) {
-        const Place place{line, static_cast<std::int64_t>(c) + 1};
-        const std::string_view text = Text(fields_[c]);
-        if (text.empty() && !fields_[c].quoted) {
-            columnEnded_[c] = 1;
-            continue;
-        }
-        std::exception_ptr fault;
-        std::int32_t v = 0;
-        if (columnEnded_[c])
-            fault = FormatFault("a value after the end of its column", fileName_, place);
-        else if (!TryStrToInt(text, v))
-            fault = Fault(EConvertError(text), fileName_, place);
-        else if (v < 0 || v > 65535)
-            fault = Fault(ERangeError(), fileName_, place);
-        if (fault) {
-            // The rows before this one stay, whole.
-            for (std::size_t b = 0; b < c; ++b)
-                if (result_.columns[b].size() > rows_)
-                    result_.columns[b].pop_back();
-            Fail(std::move(fault));
-            return;
-        }
-        result_.columns[c].push_back(static_cast<std::uint16_t>(v));
-    }
-    ++rows_;
-}
+} // namespace
 
 void TableParser::RunPlain(std::size_t columns)
 {
@@ -420,7 +113,7 @@ void TableParser::RunSegments()
         return;
     const std::uint64_t start = Taken();
     const std::uint64_t size = in_.FileBytes();
-    const std::size_t threads = std::min<std::size_t>(UsableCores(), 8);
+    const std::size_t threads = std::min<std::size_t>(UsableThreads(), 8);
     if (size < start + kSegmentedTableBytes || threads < 2)
         return;
     std::vector<std::uint64_t> cuts{start};
@@ -559,8 +252,6 @@ FileColumns TableParser::Run()
     }
     return std::move(result_);
 }
-
-} // namespace
 
 bool HasTableName(std::string_view fileName) noexcept
 {

@@ -4,10 +4,14 @@
 #include "PlainLines.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace orvalis {
 
@@ -67,7 +71,7 @@ std::size_t LineConverter::ReadWhole(bool unsized)
 // The first pass over a file larger than a chunk: converts its first lines, up to
 // firstLimit_, then counts the rest from where the conversion stopped. A valid line
 // takes two bytes, the last one alone excepted, which bounds the room needed.
-std::size_t LineConverter::ConvertFirst()
+std::size_t LineConverter::ConvertFirst(WorkerPool* pool, std::size_t pieceBytes)
 {
     const std::uint64_t size = file_.Size();
     const auto room = static_cast<std::size_t>(
@@ -88,7 +92,10 @@ std::size_t LineConverter::ConvertFirst()
     const std::size_t at = begin_ + cursor_.Position();
     const std::uint64_t from = readTo_ - length_ + at;
     const bool afterCr = skipLf_ && at == length_;
-    const std::size_t rest = CountFrom(from, afterCr);
+    const std::size_t rest =
+        pool && pool->Helpers() > 0 && pieceBytes > 0 && file_.TextEnd() - from > pieceBytes
+            ? CountInPieces(from, afterCr, *pool, pieceBytes)
+            : CountFrom(from, afterCr);
     // The second pass goes on from there.
     readTo_ = from;
     begin_ = complete_ = length_ = 0;

@@ -5,6 +5,7 @@
 #include "IntegerSyntax.h"
 #include "SampleText.h"
 #include "SnapshotFile.h"
+#include "WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,8 +67,9 @@ public:
     // Returns its lines.
     std::size_t ReadWhole(bool unsized);
     // The first pass over a larger file; returns its lines. The second pass goes on
-    // where it stopped, up to TextEnd().
-    std::size_t ConvertFirst();
+    // where it stopped, up to TextEnd(). With a pool, the lines after those converted
+    // are counted in pieces of pieceBytes on its threads.
+    std::size_t ConvertFirst(WorkerPool* pool = nullptr, std::size_t pieceBytes = 0);
     // The first pass converts every line, however many (a text read only in order).
     void ConvertWhole(bool on) noexcept { whole_ = on; }
 
@@ -104,6 +106,8 @@ public:
 
 private:
     std::size_t CountFrom(std::uint64_t offset, bool afterCr);
+    std::size_t CountInPieces(std::uint64_t offset, bool afterCr, WorkerPool& pool,
+                              std::size_t pieceBytes);
     void Refill();
     bool ReadMore();
     void FeedLongLine(std::string_view piece);

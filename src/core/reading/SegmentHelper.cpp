@@ -2,21 +2,20 @@
 
 #include "Errors.h"
 
-#include <system_error>
+#include <utility>
 
 namespace orvalis {
 
 void SegmentHelper::Stop() noexcept
 {
-    if (job_.valid()) {
+    if (job_.Valid()) {
         converter_->File().Cancel();
-        job_.wait();
-        job_ = {};
+        job_.Finish();
     }
 }
 
-void SegmentHelper::Start(std::size_t chunkBytes, ChannelFile& file, const std::string& fileName,
-                          std::uint64_t begin, std::uint64_t end)
+void SegmentHelper::Start(WorkerPool* pool, std::size_t chunkBytes, ChannelFile& file,
+                          const std::string& fileName, std::uint64_t begin, std::uint64_t end)
 {
     if (!converter_)
         converter_ = std::make_unique<LineConverter>(chunkBytes, 0);
@@ -25,11 +24,8 @@ void SegmentHelper::Start(std::size_t chunkBytes, ChannelFile& file, const std::
     auto job = [converter = converter_.get(), source = &file, name = fileName, begin, end] {
         ConvertSegment(*converter, *source, name, begin, end);
     };
-    try {
-        job_ = std::async(std::launch::async, job);
-    } catch (const std::system_error&) {
-        job_ = std::async(std::launch::deferred, job); // converted when its turn comes
-    }
+    // The reader waits for segments in order: they go before a channel opened ahead.
+    job_ = WorkerPool::Submit(pool, std::move(job), true);
 }
 
 // A helper's job: the lines of file's bytes [begin, end) into the lines handed out

@@ -2,17 +2,18 @@
 
 #include "ChannelFile.h"
 #include "LineConverter.h"
+#include "WorkerPool.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
 namespace orvalis {
 
-// Converts one segment of a file's second pass on a thread of its own, into lines
-// that the reader hands out when that segment's turn comes. Idle between files.
+// Converts one segment of a file's second pass as a job of a WorkerPool, into lines
+// that the reader hands out when that segment's turn comes (without a pool, or when no
+// thread took it, it is converted then). Idle between files.
 class SegmentHelper {
 public:
     SegmentHelper() = default;
@@ -22,11 +23,11 @@ public:
 
     // Starts converting file's bytes [begin, end), which start a line, with a buffer
     // of chunkBytes; fileName names the file in errors.
-    void Start(std::size_t chunkBytes, ChannelFile& file, const std::string& fileName,
-               std::uint64_t begin, std::uint64_t end);
-    bool Running() const noexcept { return job_.valid(); }
+    void Start(WorkerPool* pool, std::size_t chunkBytes, ChannelFile& file,
+               const std::string& fileName, std::uint64_t begin, std::uint64_t end);
+    bool Running() const noexcept { return job_.Valid(); }
     // Waits for the segment; rethrows what stopped its conversion.
-    void Wait() { job_.get(); }
+    void Wait() { job_.Wait(); }
     // Makes a running conversion give up soon, and waits for it.
     void Stop() noexcept;
 
@@ -40,7 +41,7 @@ private:
                                const std::string& fileName, std::uint64_t begin, std::uint64_t end);
 
     std::unique_ptr<LineConverter> converter_;
-    std::future<void> job_;
+    WorkerPool::Job job_;
     std::uint64_t end_ = 0;
 };
 

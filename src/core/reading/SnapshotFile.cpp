@@ -124,7 +124,10 @@ void SnapshotFile::ThrowIfCancelled() const
 
 void SnapshotFile::Opened(std::uint64_t bytes)
 {
-    opened_.store(bytes, std::memory_order_relaxed);
+    // The count after the first lines converted starts inside the text they read: the
+    // progress shown never goes back.
+    if (bytes > opened_.load(std::memory_order_relaxed))
+        opened_.store(bytes, std::memory_order_relaxed);
     if (pulse_ && pulse_())
         throw ELoadCancelled();
 }

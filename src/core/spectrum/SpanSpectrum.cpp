@@ -1,7 +1,8 @@
 #include "SpanSpectrum.h"
 
 #include "ChannelRead.h"
-#include "CsvExport.h"
+
+#include "FftwPlans.h"
 
 #include <fftw3.h>
 
@@ -28,56 +29,6 @@ constexpr unsigned kMaxSpectrumThreads = 16;
 // A thread takes this many segments of a channel at least, so a short span is not cut
 // into pieces that cost more to hand out than to compute.
 constexpr std::size_t kSegmentsPerThread = 32;
-
-// The planner is not thread-safe, and a plan serves every thread (new-array execute):
-// one plan per length, made once.
-struct Plans {
-    std::mutex mutex;
-    std::map<std::size_t, fftw_plan> byLength;
-
-    ~Plans()
-    {
-        for (const auto& [length, plan] : byLength)
-            fftw_destroy_plan(plan);
-        fftw_cleanup();
-    }
-};
-
-fftw_plan PlanFor(std::size_t length)
-{
-    static Plans cache;
-    auto& plans = cache.byLength;
-    const std::lock_guard lock(cache.mutex);
-    fftw_plan& plan = plans[length];
-    if (plan == nullptr) {
-        double* in = fftw_alloc_real(length);
-        fftw_complex* out = fftw_alloc_complex(length / 2 + 1);
-        if (in != nullptr && out != nullptr)
-            plan = fftw_plan_dft_r2c_1d(static_cast<int>(length), in, out, FFTW_ESTIMATE);
-        fftw_free(in);
-        fftw_free(out);
-        if (plan == nullptr) {
-            plans.erase(length);
-            throw std::bad_alloc();
-        }
-    }
-    return plan;
-}
-
-struct FftwFree {
-    void operator()(void* p) const noexcept { fftw_free(p); }
-};
-template <typename T>
-using FftwBuffer = std::unique_ptr<T[], FftwFree>;
-
-template <typename T>
-FftwBuffer<T> FftwAlloc(std::size_t count)
-{
-    void* p = fftw_malloc(sizeof(T) * count);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return FftwBuffer<T>(static_cast<T*>(p));
-}
 
 // The samples [begin, end) a channel's file gave in a span.
 struct SpanSamples {
@@ -120,13 +71,6 @@ void Summarise(ChannelSpectrum& s, const SpectrumOptions& options)
         }
     if (peak != 0)
         s.peakFrequency = static_cast<double>(peak) * step;
-}
-
-std::string Shortest(double value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 } // namespace
@@ -409,19 +353,6 @@ const SpanSpectrumResult& SpectrumRun::Result() const noexcept
     return state_->result;
 }
 
-bool ValidSpectrumSegment(std::size_t length) noexcept
-{
-    return std::has_single_bit(length) && length >= kMinSpectrumSegment &&
-           length <= kMaxSpectrumSegment;
-}
-
-std::size_t DefaultSpectrumSegment(std::size_t samples) noexcept
-{
-    if (samples >= kDefaultSpectrumSegment)
-        return kDefaultSpectrumSegment;
-    return std::max(kMinSpectrumSegment, std::bit_floor(samples));
-}
-
 std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span,
                                    const std::vector<bool>& picked)
 {
@@ -436,32 +367,6 @@ std::size_t DefaultSpectrumSegment(const ChannelStore& store, ScanSpan span,
                 shortest = std::min(shortest, s.end - s.begin);
         }
     return DefaultSpectrumSegment(shortest);
-}
-
-std::optional<double> SpectrumRate(const ChannelStore& store, const std::vector<bool>& picked)
-{
-    std::optional<double> shared;
-    bool any = false;
-    std::size_t index = 0;
-    for (std::size_t r = 0; r < store.GraphData.size(); ++r)
-        for (std::size_t c = 0; c < store.GraphData[r].size(); ++c, ++index) {
-            if (!picked.empty() && (index >= picked.size() || !picked[index]))
-                continue;
-            const std::optional<double> rate = store.Units[r].RateInUse();
-            if (!rate || (any && shared != rate))
-                return std::nullopt;
-            shared = rate;
-            any = true;
-        }
-    return shared;
-}
-
-std::vector<double> SpectrumFrequencies(std::size_t segment, double fs)
-{
-    std::vector<double> frequencies(segment / 2 + 1);
-    for (std::size_t k = 0; k < frequencies.size(); ++k)
-        frequencies[k] = static_cast<double>(k) * fs / static_cast<double>(segment);
-    return frequencies;
 }
 
 namespace {
@@ -502,27 +407,6 @@ ChannelSpectrum SpectrumOf(const TGraphData& channel, ScanSpan span, const Spect
     SpectrumRun run(channel, span, options);
     RunWhole(run, options.segment, ThreadsOf(options), pulse);
     return run.Result().rows.front().spectrum;
-}
-
-std::string SpectrumTable(const SpanSpectrumResult& result, const std::vector<std::string>& names,
-                          char separator)
-{
-    std::string text = result.rate ? "frequency_hz" : "frequency";
-    for (const std::string& name : names) {
-        text += separator;
-        text += separator == ',' ? CsvField(name) : name;
-    }
-    text += '\n';
-    for (std::size_t k = 0; k < result.frequencies.size(); ++k) {
-        text += Shortest(result.frequencies[k]);
-        for (const SpectrumRow& row : result.rows) {
-            text += separator;
-            if (k < row.spectrum.psd.size())
-                text += Shortest(row.spectrum.psd[k]);
-        }
-        text += '\n';
-    }
-    return text;
 }
 
 } // namespace orvalis
