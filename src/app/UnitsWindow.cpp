@@ -120,6 +120,13 @@ void RangeUnitsPage::Reload()
     const ChannelStore& store = session_.Store();
     const TGraphList& channels = store.GraphData[std::size_t(range_)];
     const RangeUnits& units = store.Units[std::size_t(range_)];
+    std::vector<std::string> files;
+    for (const TGraphData& channel : channels)
+        files.push_back(channel.FileName);
+    if (shownUnits_ == units && shownFiles_ == files)
+        return;
+    shownUnits_ = units;
+    shownFiles_ = std::move(files);
     rate_->setText(units.rate ? NumberText(*units.rate) : QString());
     rate_->setPlaceholderText(
         units.fileRate ? QStringLiteral("%1 (the file's)").arg(NumberText(*units.fileRate))

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -30,7 +31,8 @@ public:
 
     RangeUnitsPage(ViewSession& session, int range, QWidget* parent = nullptr);
 
-    // The fields anew from what the range holds; edits not applied are dropped.
+    // The fields anew from what the range holds, when its channels or units are not those
+    // shown (edits not applied are then dropped): a followed file's appends leave them be.
     void Reload();
     // Applies the fields; false (nothing applied) when one is refused.
     bool Apply();
@@ -49,6 +51,9 @@ public:
 private:
     ViewSession& session_;
     int range_;
+    // What the fields were made from.
+    std::optional<RangeUnits> shownUnits_;
+    std::vector<std::string> shownFiles_;
     QLineEdit* rate_ = nullptr;
     QLabel* rateProblem_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -188,6 +188,23 @@ TEST_F(UnitsWindowTest, OpensOnTheRangeTheMenuWasOpenedOver)
     EXPECT_EQ(units->Tabs()->currentIndex(), 2) << "range B holds nothing: its page is disabled";
 }
 
+// A store change that leaves a range's channels and units as they were (a followed file's
+// appends) keeps what is being typed; one that changes them shows them.
+TEST_F(UnitsWindowTest, TypedFieldsStayUntilTheRangeChanges)
+{
+    PageA().RateField()->setText("123");
+    Type(0, RangeUnitsPage::kGain, "4");
+    units->Reload();
+    EXPECT_EQ(PageA().RateField()->text(), "123");
+    EXPECT_EQ(PageA().Table()->item(0, RangeUnitsPage::kGain)->text(), "4");
+    window.SetRate(0, 500); // as --rate would, or another window's Apply
+    EXPECT_EQ(PageA().RateField()->text(), "500");
+    EXPECT_EQ(PageA().Table()->item(0, RangeUnitsPage::kGain)->text(), "");
+    actions.DropOnto(0, {folder.WriteSeries("c", 3, 256)});
+    EXPECT_EQ(PageA().Table()->rowCount(), 3) << "another series";
+    EXPECT_EQ(PageA().RateField()->text(), "");
+}
+
 TEST_F(UnitsWindowTest, EscAndCtrlWCloseIt)
 {
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence("Ctrl+W")}) {

@@ -19,6 +19,7 @@ struct Calibration {
 
     // In double, as every output computes it (multiply, then add).
     double Value(double raw) const noexcept { return raw * gain + offset; }
+    friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
 constexpr std::size_t kMaxUnitCharacters = 16;
@@ -56,6 +57,7 @@ struct RangeUnits {
     // A load is starting the series whose channel 0 is channel0Path: the units of another
     // series are dropped, those of the same series (a reload) kept.
     void StartSeries(std::string_view channel0Path);
+    friend bool operator==(const RangeUnits&, const RangeUnits&) = default;
 };
 
 struct ChannelStore;
