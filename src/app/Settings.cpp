@@ -414,6 +414,9 @@ std::optional<KeptUnits> Settings::SeriesUnits(const QString& series) const
         units.calibrations[std::size_t(channel)] = calibration;
     }
     if (!valid) {
+        if (unitsWarned_.contains(series))
+            return std::nullopt;
+        unitsWarned_.insert(series);
         Warn(QStringLiteral("%1: the units kept for %2 are not valid; the series is shown "
                             "without them")
                  .arg(path_, series));

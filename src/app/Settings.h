@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -86,7 +87,7 @@ public:
     void SetPlayRate(int rate);
 
     // The units kept for the series whose channel 0 has the full path series; none when
-    // none are kept, or (with one warning) when they are not valid.
+    // none are kept, or when they are not valid (said once a run for each series).
     std::optional<KeptUnits> SeriesUnits(const QString& series) const;
     // Keeps units for series; empty ones are forgotten.
     void SetSeriesUnits(const QString& series, const KeptUnits& units);
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<QSettings> file_; // null: in memory only
     bool replaceFile_ = false;        // an invalid file, replaced at the first change
     bool writeWarned_ = false;
+    mutable QSet<QString> unitsWarned_; // series whose kept units were said to be invalid
     QVariantMap memory_;
     QList<RecentEntry> memoryRecent_;
 };

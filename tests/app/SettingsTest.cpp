@@ -239,6 +239,7 @@ TEST_F(SettingsTest, InvalidUnitsAreIgnoredForTheirSeries)
               c.lines + "\n");
         const auto settings = Open();
         EXPECT_FALSE(settings->SeriesUnits("/s/bad0.txt")) << c.name;
+        EXPECT_FALSE(settings->SeriesUnits("/s/bad0.txt")) << "opened again: " << c.name;
         ASSERT_EQ(warnings.size(), 1) << c.name;
         EXPECT_EQ(warnings[0], path + ": the units kept for /s/bad0.txt are not valid; the "
                                       "series is shown without them")
