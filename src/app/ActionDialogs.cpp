@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace orvalis {
@@ -63,6 +64,16 @@ QString DefaultCsvExport(QWidget* parent, const QString& caption, const QString&
     index->setChecked(options.index);
     auto* list = new QVBoxLayout(columns);
     list->addWidget(index);
+    // Offered where the preset has them: a range with a rate, a channel with a calibration.
+    auto* time = new QCheckBox(QStringLiteral("\"time_s\": each row's time in seconds"), columns);
+    time->setObjectName(QStringLiteral("CsvTime"));
+    auto* units = new QCheckBox(QStringLiteral("Calibrated values in their units"), columns);
+    units->setObjectName(QStringLiteral("CsvUnits"));
+    for (auto [box, on] : {std::pair{time, options.time}, std::pair{units, options.units}}) {
+        box->setChecked(on);
+        box->setVisible(on);
+        list->addWidget(box);
+    }
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(columns, grid->rowCount(), 0, 1, grid->columnCount());
     else if (dialog.layout())
@@ -70,34 +81,41 @@ QString DefaultCsvExport(QWidget* parent, const QString& caption, const QString&
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     options.index = index->isChecked();
+    options.time = options.time && time->isChecked();
+    options.units = options.units && units->isChecked();
     return dialog.selectedFiles().first();
 }
 
 std::optional<ActionDialogs::ScanChoice> DefaultScan(QWidget* parent, std::int32_t current,
-                                                     std::int32_t max)
+                                                     std::int32_t max, std::optional<double> rate)
 {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Go to scan"));
-    dialog.setLabelText(QStringLiteral("Scan (0 to %1), or span FROM-TO:").arg(max));
+    dialog.setLabelText(
+        rate ? QStringLiteral("Scan (0 to %1) or time (12.5s, 250ms, 1:02.5), or span FROM-TO:")
+                   .arg(max)
+             : QStringLiteral("Scan (0 to %1), or span FROM-TO:").arg(max));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(QString::number(current));
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
         edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral(" *[0-9]{1,10} *(- *[0-9]{0,10} *)?")), edit));
+            QRegularExpression(rate ? QStringLiteral("[0-9.:ms -]{1,60}")
+                                    : QStringLiteral(" *[0-9]{1,10} *(- *[0-9]{0,10} *)?")),
+            edit));
         // Typing replaces the preset scan.
         QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
     }
     for (;;) {
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        const std::string text = dialog.textValue().toStdString();
-        if (const std::optional<ScanSpan> span = ParseScanSpan(text))
-            return ActionDialogs::ScanChoice(*span);
-        bool number = false;
-        const qlonglong scan = dialog.textValue().trimmed().toLongLong(&number);
-        if (number)
-            return ActionDialogs::ScanChoice(
-                static_cast<std::int32_t>(std::clamp<qlonglong>(scan, 0, max)));
+        const std::optional<ScanTarget> target =
+            ParseScanTarget(dialog.textValue().toStdString(), rate);
+        if (!target)
+            continue;
+        if (target->last)
+            return ActionDialogs::ScanChoice(ScanSpan{target->first, *target->last});
+        return ActionDialogs::ScanChoice(
+            static_cast<std::int32_t>(std::min<std::size_t>(target->first, std::size_t(max))));
     }
 }
 

@@ -32,12 +32,13 @@ struct ActionDialogs {
         std::optional<ScanSpan> span;
     };
     // Asks the user for a scan from 0 to max (or FROM-TO), `current` offered first; none
-    // cancels.
+    // cancels. With a rate, a time or a span of times also (ParseScanTarget).
     using ScanChooser = std::function<std::optional<ScanChoice>(
-        QWidget* parent, std::int32_t current, std::int32_t max)>;
+        QWidget* parent, std::int32_t current, std::int32_t max, std::optional<double> rate)>;
 
     // Asks the user for a CSV file and its columns: options comes preset with the
-    // choices remembered and leaves with the user's; an empty result cancels.
+    // choices remembered (time and units: set where they can be had, and only then
+    // offered) and leaves with the user's; an empty result cancels.
     using CsvChooser = std::function<QString(QWidget* parent, const QString& caption,
                                              const QString& folder, CsvOptions& options)>;
 

@@ -13,6 +13,7 @@
 #include "ScanMarks.h"
 #include "ScanTrackBar.h"
 #include "SpectrumWindow.h"
+#include "UnitsWindow.h"
 
 #include <QAction>
 
@@ -37,6 +38,7 @@ ChildWindows::ChildWindows(TMainForm& window, const ChannelStore& store, Remembe
 {
     table.Add(QStringLiteral("Overview"), this, &ChildWindows::OpenOverview);
     table.Add(QStringLiteral("Spectrum"), this, &ChildWindows::OpenSpectrum);
+    table.Add(QStringLiteral("Units..."), this, &ChildWindows::OpenUnits);
     table.Add(QStringLiteral("Keys and mouse"), this, &ChildWindows::OpenHelp);
     table.Add(QStringLiteral("About Orvalis"), this, &ChildWindows::ShowAbout);
     connect(&follower_, &RangeFollower::Switched, this, &ChildWindows::ShowFollowing);
@@ -48,6 +50,7 @@ ChildWindows::~ChildWindows()
     delete overview_;
     delete spectrum_;
     delete help_;
+    delete units_;
 }
 
 void ChildWindows::ScanChanged()
@@ -66,6 +69,8 @@ void ChildWindows::StoreChanged()
         overview_->Reload();
         overview_->ShowScan(window_.tbScanToGraph()->Position());
     }
+    if (units_)
+        units_->Reload();
 }
 
 void ChildWindows::OpenOverview()
@@ -133,6 +138,18 @@ void ChildWindows::ShowMarksInOverview()
     constexpr auto kLast = std::size_t(std::numeric_limits<std::int64_t>::max());
     overview_->ShowMarks(std::pair{std::int64_t(std::min(span->first, kLast)),
                                    std::int64_t(std::min(span->last, kLast))});
+}
+
+void ChildWindows::OpenUnits()
+{
+    if (!units_) {
+        units_ = new UnitsWindow(window_, &window_);
+        places_.Keep(*units_, QStringLiteral("units"));
+    }
+    units_->ShowRange(menuRange_);
+    units_->show();
+    units_->raise();
+    units_->activateWindow();
 }
 
 void ChildWindows::OpenHelp()

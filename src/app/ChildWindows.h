@@ -16,6 +16,7 @@ class OverviewWindow;
 class RangeFollower;
 class RememberedPlaces;
 class SpectrumWindow;
+class UnitsWindow;
 class TMainForm;
 
 // The windows that actions open beside the main window: "Overview" (F2), "Spectrum"
@@ -35,6 +36,11 @@ public:
     // The "Spectrum" window of the span, opened or raised; null before F4.
     void OpenSpectrum();
     SpectrumWindow* Spectrum() const { return spectrum_; }
+    // "Units", opened or raised, on the page of the range the context menu was opened
+    // over (SetMenuRange); null before.
+    void OpenUnits();
+    void SetMenuRange(int range) { menuRange_ = range; }
+    UnitsWindow* Units() const { return units_; }
     void OpenHelp();
     HelpWindow* Help() const { return help_; }
     void ShowAbout();
@@ -59,6 +65,8 @@ private:
     OverviewWindow* overview_ = nullptr; // a child of the window
     SpectrumWindow* spectrum_ = nullptr; // a child of the window
     HelpWindow* help_ = nullptr;         // a child of the window
+    UnitsWindow* units_ = nullptr;       // a child of the window
+    int menuRange_ = -1;                 // -1: over no range
 };
 
 } // namespace orvalis

@@ -197,6 +197,13 @@ void FileActions::ExportCsv()
 {
     CsvOptions options;
     options.index = settings_.CsvIndex();
+    // The time and unit columns are offered, checked, only where there is a rate or a
+    // calibration.
+    for (std::size_t r = 0; r < store_.GraphData.size(); ++r)
+        if (!store_.GraphData[r].empty()) {
+            options.time = options.time || store_.Units[r].RateInUse().has_value();
+            options.units = options.units || store_.Units[r].AnyCalibration();
+        }
     const QString path =
         dialogs_.ChooseCsvExport(&window_, QStringLiteral("Export CSV"), CsvFolder(), options);
     if (path.isEmpty())

@@ -5,12 +5,17 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvalis {
 
@@ -33,6 +38,8 @@ FindDialog::FindDialog(const ChannelStore& store, QWidget* parent) : QDialog(par
     condition_->addItems({QStringLiteral("above"), QStringLiteral("below")});
     value_ = new QSpinBox(this);
     value_->setRange(0, 65535);
+    unitValue_ = new QDoubleSpinBox(this);
+    unitValue_->hide();
     status_ = new QLabel(this);
     auto* buttons = new QDialogButtonBox(this);
     next_ = buttons->addButton(QStringLiteral("Find next"), QDialogButtonBox::ActionRole);
@@ -44,7 +51,10 @@ FindDialog::FindDialog(const ChannelStore& store, QWidget* parent) : QDialog(par
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Channel:"), channel_);
     form->addRow(QStringLiteral("Condition:"), condition_);
-    form->addRow(QStringLiteral("Value:"), value_);
+    auto* values = new QHBoxLayout;
+    values->addWidget(value_);
+    values->addWidget(unitValue_);
+    form->addRow(QStringLiteral("Value:"), values);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(status_);
@@ -52,6 +62,8 @@ FindDialog::FindDialog(const ChannelStore& store, QWidget* parent) : QDialog(par
     // A changed question has not been answered yet.
     const auto clear = [this] { status_->clear(); };
     connect(channel_, &QComboBox::currentIndexChanged, this, clear);
+    connect(channel_, &QComboBox::currentIndexChanged, this, [this] { ShowValueBox(); });
+    connect(unitValue_, &QDoubleSpinBox::valueChanged, this, clear);
     connect(condition_, &QComboBox::currentIndexChanged, this, clear);
     connect(value_, &QSpinBox::valueChanged, this, clear);
     Reload();
@@ -74,6 +86,34 @@ void FindDialog::Reload()
     }
     const int again = channel_->findData(chosen);
     channel_->setCurrentIndex(again < 0 ? 0 : again);
+    ShowValueBox();
+}
+
+const Calibration* FindDialog::ChosenCalibration() const
+{
+    const QPoint where = channel_->currentData().toPoint();
+    if (where.y() < 0 || where.y() >= kRangeCount)
+        return nullptr;
+    return store_.Units[static_cast<std::size_t>(where.y())].CalibrationOf(
+        static_cast<std::size_t>(where.x()));
+}
+
+void FindDialog::ShowValueBox()
+{
+    const Calibration* calibration = ChosenCalibration();
+    value_->setVisible(calibration == nullptr);
+    unitValue_->setVisible(calibration != nullptr);
+    if (!calibration)
+        return;
+    // Every threshold between the values of counts 0 and 65535, a tenth of a count apart.
+    const double low = calibration->Value(0);
+    const double high = calibration->Value(65535);
+    unitValue_->setDecimals(ValueDecimals(calibration->gain) + 1);
+    unitValue_->setRange(std::min(low, high), std::max(low, high));
+    unitValue_->setSingleStep(std::abs(calibration->gain));
+    unitValue_->setSuffix(calibration->unit.empty()
+                              ? QString()
+                              : QStringLiteral(" ") + QString::fromStdString(calibration->unit));
 }
 
 FindQuery FindDialog::Query() const
@@ -86,6 +126,9 @@ FindQuery FindDialog::Query() const
     query.condition =
         condition_->currentIndex() == 0 ? FindQuery::Condition::Above : FindQuery::Condition::Below;
     query.value = value_->value();
+    if (const Calibration* calibration = ChosenCalibration())
+        return CalibratedQuery(query.range, query.channel, query.condition, unitValue_->value(),
+                               *calibration);
     return query;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -16,8 +17,8 @@ namespace orvalis {
 struct ChannelStore;
 
 // The dialog "Find": a channel (or "any channel"), a condition ("above" or "below") and
-// a value; "Find next" (F3) and "Find previous" (Shift+F3) are the window's, "Not found"
-// shows in its status. store must outlive it.
+// a value (in the channel's unit where it has a calibration); "Find next" (F3) and "Find previous"
+// (Shift+F3) are the window's, "Not found" shows in its status. store must outlive it.
 class FindDialog : public QDialog {
 public:
     FindDialog(const ChannelStore& store, QWidget* parent = nullptr);
@@ -31,11 +32,19 @@ public:
     QComboBox* ChannelBox() const { return channel_; }
     QComboBox* ConditionBox() const { return condition_; }
     QSpinBox* ValueBox() const { return value_; }
+    // The value in the chosen channel's unit, shown in place of ValueBox while the channel
+    // has a calibration.
+    QDoubleSpinBox* UnitValueBox() const { return unitValue_; }
     QPushButton* NextButton() const { return next_; }
     QPushButton* PreviousButton() const { return previous_; }
 
 private:
+    // The chosen channel's calibration; null for "any channel" or a channel without one.
+    const Calibration* ChosenCalibration() const;
+    void ShowValueBox();
+
     const ChannelStore& store_;
+    QDoubleSpinBox* unitValue_ = nullptr;
     QComboBox* channel_ = nullptr;
     QComboBox* condition_ = nullptr;
     QSpinBox* value_ = nullptr;

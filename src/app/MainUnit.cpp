@@ -186,6 +186,11 @@ void TMainForm::AfterStoreChange()
     emit StoreChanged();
 }
 
+void TMainForm::AfterUnitsChange(int range)
+{
+    emit UnitsChanged(range);
+}
+
 void TMainForm::DropPath(int range, const std::string& path)
 {
     rangePanels_[std::size_t(range)]->DropPaths(

@@ -88,6 +88,8 @@ signals:
     void LoadStarting();
     // When a load or an append has changed the store, whether or not it failed.
     void StoreChanged();
+    // The rate or a calibration of range was set.
+    void UnitsChanged(int range);
 
 protected:
     bool event(QEvent* event) override;
@@ -99,6 +101,7 @@ protected:
     void ShowHeader() override;
     void BeforeStoreChange() override;
     void AfterStoreChange() override;
+    void AfterUnitsChange(int range) override;
     void DropPath(int range, const std::string& path) override;
     void NoChannelZero(const std::string& channel0) override;
 

@@ -1,6 +1,7 @@
 #include "OverviewWindow.h"
 
 #include "OverviewPlacement.h"
+#include "SpanSpectrum.h"
 #include "ToolWindowKeys.h"
 
 #include <QAction>
@@ -339,7 +340,7 @@ void OverviewWindow::Redraw()
     // The records are read where the store holds them, anew at every draw: a load may
     // have moved them since the last one.
     overview_ = DrawOverview(OverviewChannels(store_), std::max(viewport()->width(), 1), scan_,
-                             Span(), std::max(viewport()->height(), 1));
+                             Span(), std::max(viewport()->height(), 1), SpectrumRate(store_, {}));
     widget()->resize(overview_.image.size());
     widget()->update();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "RangeUnits.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -9,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSettings;
 
@@ -23,13 +27,21 @@ struct RecentEntry {
     bool operator==(const RecentEntry&) const = default;
 };
 
+// A series' rate and calibrations by channel number, as the settings keep them.
+struct KeptUnits {
+    std::optional<double> rate;
+    std::vector<std::optional<Calibration>> calibrations;
+
+    bool Empty() const;
+};
+
 // What the window keeps between runs, in Qt's INI form: the folder each file dialog
-// last used, the recent series, the places of added windows, the play rate. Nothing
-// that changes the picture at start is kept. A file that cannot be read, is not valid
-// or comes from a newer version is ignored with a warning: the defaults hold, and the
-// file is left alone (an invalid one is replaced when a setting changes). Every change
-// is written at once; the file is locked and replaced whole while it is written, so
-// two windows at once never leave it broken, and the recent list merges theirs.
+// last used, the recent series, the places of added windows, the play rate, each series' units.
+// Nothing that changes the picture at start is kept. A file that cannot be read, is not valid or
+// comes from a newer version is ignored with a warning: the defaults hold, and the file is left
+// alone (an invalid one is replaced when a setting changes). Every change is written at once; the
+// file is locked and replaced whole while it is written, so two windows at once never leave it
+// broken, and the recent list merges theirs.
 class Settings {
 public:
     // The version written into the file; a file of a larger one is left alone.
@@ -74,6 +86,11 @@ public:
     std::optional<int> PlayRate(int min, int max) const;
     void SetPlayRate(int rate);
 
+    // The units kept for the series whose channel 0 has the full path series; none when
+    // none are kept, or when they are not valid (said once a run for each series).
+    std::optional<KeptUnits> SeriesUnits(const QString& series) const;
+    // Keeps units for series; empty ones are forgotten.
+    void SetSeriesUnits(const QString& series, const KeptUnits& units);
     // "Export CSV..."'s column "sample"; off when not kept.
     bool CsvIndex() const;
     void SetCsvIndex(bool on);
@@ -89,6 +106,8 @@ private:
     void SetSwitch(const QString& key, bool on);
     QVariant Get(const QString& key) const;
     void Set(const QString& key, const QVariant& value);
+    void RemoveGroup(const QString& group);
+    QStringList KeysIn(const QString& group) const;
     void ReplaceInvalidFile();
     void WriteRecent(const QList<RecentEntry>& entries);
     void Written();
@@ -99,6 +118,7 @@ private:
     std::unique_ptr<QSettings> file_; // null: in memory only
     bool replaceFile_ = false;        // an invalid file, replaced at the first change
     bool writeWarned_ = false;
+    mutable QSet<QString> unitsWarned_; // series whose kept units were said to be invalid
     QVariantMap memory_;
     QList<RecentEntry> memoryRecent_;
 };

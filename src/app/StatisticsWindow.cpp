@@ -27,10 +27,6 @@ StatisticsWindow::StatisticsWindow(const ChannelStore& store, QWidget* parent)
     CloseByKeys(*this);
     spanLabel_ = new QLabel(this);
     table_ = new QTableWidget(0, int(kStatisticsColumns), this);
-    QStringList header;
-    for (const char* title : kStatisticsHeader)
-        header << QString::fromLatin1(title);
-    table_->setHorizontalHeaderLabels(header);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The view would copy its current cell alone.
@@ -65,13 +61,26 @@ void StatisticsWindow::Show(ScanSpan span)
     span_ = span;
     rows_ = SpanStatistics(store_, span);
     spanLabel_->setText(SpanText());
+    // The time and unit columns only while some channel has a rate or a calibration.
+    const bool units = AnyUnits(rows_);
+    QStringList header;
+    for (const char* title : kStatisticsHeader)
+        header << QString::fromLatin1(title);
+    if (units)
+        for (const char* title : kUnitsHeader)
+            header << QString::fromLatin1(title);
+    table_->setColumnCount(int(header.size()));
+    table_->setHorizontalHeaderLabels(header);
     table_->setRowCount(int(rows_.size()));
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const std::vector<std::string> fields = StatisticsFields(rows_[r]);
+        std::vector<std::string> fields = StatisticsFields(rows_[r]);
+        if (units)
+            for (std::string& field : UnitsFields(rows_[r]))
+                fields.push_back(std::move(field));
         for (std::size_t c = 0; c < fields.size(); ++c) {
-            // File names as the platform decodes them; numbers are plain ASCII.
+            // File names as the platform decodes them; numbers are ASCII, units UTF-8.
             const QString text = c == 1 ? QFile::decodeName(QByteArray::fromStdString(fields[c]))
-                                        : QString::fromStdString(fields[c]);
+                                        : QString::fromUtf8(fields[c].c_str());
             auto* item = new QTableWidgetItem(text);
             if (c >= 2)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

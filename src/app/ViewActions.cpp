@@ -9,6 +9,7 @@
 #include "ScanPlayer.h"
 #include "ScanTrackBar.h"
 #include "Settings.h"
+#include "SpanSpectrum.h"
 #include "WindowKeys.h"
 
 #include <QAction>
@@ -183,8 +184,8 @@ void ViewActions::TallerStrips()
 void ViewActions::GoToScan()
 {
     ScanTrackBar& selector = *window_.tbScanToGraph();
-    const std::optional<ActionDialogs::ScanChoice> choice =
-        dialogs_.ChooseScan(&window_, selector.Position(), selector.Max());
+    const std::optional<ActionDialogs::ScanChoice> choice = dialogs_.ChooseScan(
+        &window_, selector.Position(), selector.Max(), SpectrumRate(window_.Store(), {}));
     if (!choice)
         return;
     if (choice->span)

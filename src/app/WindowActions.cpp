@@ -6,11 +6,13 @@
 #include "ErrorBox.h"
 #include "FileActions.h"
 #include "GraphArea.h"
+#include "GraphLayout.h"
 #include "MainUnit.h"
 #include "MeasureActions.h"
 #include "RangeFollower.h"
 #include "RememberedPlaces.h"
 #include "ScanTrackBar.h"
+#include "SeriesUnits.h"
 #include "Settings.h"
 #include "ViewActions.h"
 
@@ -41,12 +43,20 @@ WindowActions::WindowActions(TMainForm& window, const ChannelStore& store, Setti
     window_.DrawScroll()->installEventFilter(this);
     connect(&window_, &TMainForm::ScanChanged, view_.get(), &ViewActions::ScanChanged);
     connect(&window_, &TMainForm::ScanChanged, windows_.get(), &ChildWindows::ScanChanged);
+    // Kept units come back first, so that what follows the store shows them.
+    seriesUnits_ = std::make_unique<SeriesUnits>(window_, settings_);
+    connect(&window_, &TMainForm::StoreChanged, seriesUnits_.get(), &SeriesUnits::StoreChanged);
+    connect(&window_, &TMainForm::UnitsChanged, seriesUnits_.get(), &SeriesUnits::UnitsChanged);
     connect(&window_, &TMainForm::StoreChanged, measure_.get(), &MeasureActions::StoreChanged);
     connect(&window_, &TMainForm::StoreChanged, windows_.get(), &ChildWindows::StoreChanged);
+    // What shows a time or a unit follows a change of them as it follows the store.
+    connect(&window_, &TMainForm::UnitsChanged, measure_.get(), &MeasureActions::StoreChanged);
+    connect(&window_, &TMainForm::UnitsChanged, windows_.get(), &ChildWindows::StoreChanged);
 }
 
 WindowActions::~WindowActions()
 {
+    seriesUnits_.reset();
     places_.reset(); // keeps the places of the windows still open
     windows_.reset();
     measure_.reset();
@@ -179,6 +189,16 @@ HelpWindow* WindowActions::Help() const
     return windows_->Help();
 }
 
+void WindowActions::OpenUnits()
+{
+    windows_->OpenUnits();
+}
+
+UnitsWindow* WindowActions::Units() const
+{
+    return windows_->Units();
+}
+
 std::unique_ptr<QMenu> WindowActions::ContextMenu() const
 {
     return table_->ContextMenu(&window_);
@@ -197,6 +217,11 @@ bool WindowActions::eventFilter(QObject* watched, QEvent* event)
             return view_->ShowReadout(event);
         if (event->type() == QEvent::ContextMenu) {
             const auto* request = static_cast<QContextMenuEvent*>(event);
+            // "Units..." opens on the page of the range whose column the menu is over.
+            const std::int64_t x =
+                std::int64_t(request->pos().x()) + window_.DrawScroll()->HorizontalOffset();
+            const std::int64_t column = (x - kMargin) / kColumnPitch;
+            windows_->SetMenuRange(x >= kMargin && column < kRangeCount ? int(column) : -1);
             ContextMenu()->exec(request->globalPos());
             return true;
         }

@@ -26,8 +26,10 @@ class OverviewWindow;
 class RangeFollower;
 class RememberedPlaces;
 class ScanPlayer;
+class SeriesUnits;
 class SpectrumWindow;
 class Settings;
+class UnitsWindow;
 class TMainForm;
 class ViewActions;
 
@@ -82,6 +84,9 @@ public:
     void GoToScan();
     // The open "Keys and mouse" window; null before F1.
     HelpWindow* Help() const;
+    // Opens the "Units" window, or raises it; the open one, null before.
+    void OpenUnits();
+    UnitsWindow* Units() const;
 
     // The marks, statistics and find of the span to measure.
     MeasureActions& Measure() { return *measure_; }
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<FileActions> files_;
     std::unique_ptr<ViewActions> view_;
     std::unique_ptr<ChildWindows> windows_;
+    std::unique_ptr<SeriesUnits> seriesUnits_;
 };
 
 } // namespace orvalis

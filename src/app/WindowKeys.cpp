@@ -153,6 +153,13 @@ std::vector<KeyRow> MakeWindowRows()
          P::Menu,
          QStringLiteral("save the span's samples as CSV, one column per channel"),
          {M::Output, 4}},
+        {QStringLiteral("Units..."),
+         {},
+         P::Menu,
+         QStringLiteral("each range's sample rate and each channel's gain, offset and unit: "
+                        "times and values in the tooltip, the overview, statistics, find and "
+                        "CSV"),
+         {M::View, 12}},
         {QStringLiteral("Play"),
          {Qt::Key_Space},
          P::GraphArea,

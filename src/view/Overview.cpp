@@ -149,7 +149,33 @@ std::int64_t RoundStep(double least)
     }
 }
 
-// The first and last scan shown at the ends, round scan numbers between.
+// 1, 2, 5 times a power of ten, fractions too: the smallest such step at least `least`.
+double RoundSeconds(double least)
+{
+    double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (;;) {
+        for (const double m : {1.0, 2.0, 5.0})
+            if (m * power >= least * (1 - 1e-12))
+                return m * power;
+        power *= 10;
+    }
+}
+
+// The decimals a step needs in the form's smallest unit.
+int StepDecimals(double step, TimeForm form)
+{
+    const double inUnit = form == TimeForm::Milliseconds ? step * 1000 : step;
+    return std::clamp(int(std::ceil(-std::log10(inUnit) - 1e-9)), 0, 9);
+}
+
+// Where the axis writes: its labels' places and texts.
+struct AxisLabel {
+    std::int64_t scan;
+    QString text;
+};
+
+// The first and last scan shown at the ends, round scan numbers (or, with a rate, round
+// times) between.
 void DrawAxis(QPainter& painter, const Overview& overview)
 {
     if (overview.endScan <= overview.firstScan)
@@ -161,8 +187,36 @@ void DrawAxis(QPainter& painter, const Overview& overview)
         painter.fillRect(QRect(x, overview.axisTop, 1, kTickRows), QColor::fromRgb(kOverviewInk));
     };
     const std::int64_t last = overview.endScan - 1;
-    const QString firstText = QString::number(overview.firstScan);
-    const QString lastText = QString::number(last);
+    const double scansPerColumn = overview.ScansPerColumn();
+    std::vector<AxisLabel> between;
+    QString firstText;
+    QString lastText;
+    if (!overview.rate) {
+        firstText = QString::number(overview.firstScan);
+        lastText = QString::number(last);
+        const std::int64_t step = RoundStep(std::max(1.0, scansPerColumn * kAxisLabelPitch));
+        for (std::int64_t s = (overview.firstScan / step + 1) * step; s < last; s += step)
+            between.push_back({s, QString::number(s)});
+    } else {
+        const double scanSeconds = double(kScanLength) / *overview.rate;
+        const double startOf = double(overview.firstScan) * scanSeconds;
+        const double lastAt = double(last) * scanSeconds;
+        const TimeForm form =
+            TimeFormFor(double(overview.endScan - overview.firstScan) * scanSeconds);
+        const double step =
+            RoundSeconds(std::max(1.0, scansPerColumn * kAxisLabelPitch) * scanSeconds);
+        const int decimals = StepDecimals(step, form);
+        firstText = OverviewTimeText(startOf, form, decimals);
+        lastText = OverviewTimeText(lastAt, form, decimals);
+        for (double k = std::floor(startOf / step) + 1; k * step < lastAt; ++k) {
+            const double t = k * step;
+            // The scan whose start is nearest the time: a label marks where it begins.
+            const auto s = std::int64_t(std::llround(t / scanSeconds));
+            if (s <= overview.firstScan || s >= last)
+                continue;
+            between.push_back({s, OverviewTimeText(t, form, decimals)});
+        }
+    }
     const std::int32_t firstX = overview.left;
     const std::int32_t lastX = overview.left + ColumnOf(overview, last);
     tick(firstX);
@@ -176,17 +230,14 @@ void DrawAxis(QPainter& painter, const Overview& overview)
         painter.drawText(x, baseline, lastText);
         freeTo = x - 6;
     }
-    const double scansPerColumn = overview.ScansPerColumn();
-    const std::int64_t step = RoundStep(std::max(1.0, scansPerColumn * kAxisLabelPitch));
-    for (std::int64_t s = (overview.firstScan / step + 1) * step; s < last; s += step) {
-        const std::int32_t x = overview.left + ColumnOf(overview, s);
-        const QString text = QString::number(s);
-        const std::int32_t w = metrics.horizontalAdvance(text);
+    for (const AxisLabel& label : between) {
+        const std::int32_t x = overview.left + ColumnOf(overview, label.scan);
+        const std::int32_t w = metrics.horizontalAdvance(label.text);
         const std::int32_t at = x - w / 2;
         if (at < freeFrom || at + w > freeTo)
             continue;
         tick(x);
-        painter.drawText(at, baseline, text);
+        painter.drawText(at, baseline, label.text);
         freeFrom = at + w + 6;
     }
 }
@@ -342,7 +393,14 @@ QString Overview::TipAt(std::int32_t x, std::int32_t y) const
     if (x < left || scans == 0)
         return channel;
     const std::int32_t c = ColumnAt(x);
-    const QString shown = ScansText(FirstScan(c), std::min(EndScan(c), endScan) - 1);
+    QString shown = ScansText(FirstScan(c), std::min(EndScan(c), endScan) - 1);
+    if (rate)
+        // From the first sample of its first scan to the start of the scan after.
+        shown += QStringLiteral(", %1 to %2")
+                     .arg(QString::fromStdString(
+                              SampleTimeText(std::uint64_t(FirstScan(c)) * kScanLength, *rate)),
+                          QString::fromStdString(SampleTimeText(
+                              std::uint64_t(std::min(EndScan(c), endScan)) * kScanLength, *rate)));
     if (b < 0)
         return shown;
     const ScanBounds& bounds = bands[std::size_t(b)].envelope[std::size_t(c)];
@@ -360,9 +418,11 @@ std::int32_t OverviewMinimumHeight(std::size_t bands)
 }
 
 Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
-                      std::int32_t scan, OverviewSpan span, std::int32_t height)
+                      std::int32_t scan, OverviewSpan span, std::int32_t height,
+                      std::optional<double> rate)
 {
     Overview overview;
+    overview.rate = rate;
     for (const OverviewChannel& channel : channels)
         overview.scans = std::max(overview.scans, std::int64_t(channel.scans));
     width = std::max(width, 1);
@@ -425,6 +485,33 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
     }
     MarkScan(overview, scan);
     return overview;
+}
+
+TimeForm TimeFormFor(double spanSeconds)
+{
+    if (spanSeconds < 1)
+        return TimeForm::Milliseconds;
+    return spanSeconds < 600 ? TimeForm::Seconds : TimeForm::MinutesSeconds;
+}
+
+QString OverviewTimeText(double seconds, TimeForm form, int decimals)
+{
+    switch (form) {
+    case TimeForm::Milliseconds:
+        return QString::number(seconds * 1000, 'f', decimals) + QStringLiteral(" ms");
+    case TimeForm::Seconds: return QString::number(seconds, 'f', decimals) + QStringLiteral(" s");
+    case TimeForm::MinutesSeconds: break;
+    }
+    // Rounded once, so that 59.96 s at one decimal is 1:00.0, not 0:60.0.
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(seconds * scale) / scale;
+    const double minutes = std::floor(rounded / 60);
+    const double rest = rounded - minutes * 60;
+    const QString secondsText = QString::number(rest, 'f', decimals);
+    const int wholeDigits =
+        secondsText.indexOf('.') < 0 ? int(secondsText.size()) : int(secondsText.indexOf('.'));
+    return QString::number(minutes, 'f', 0) + ':' +
+           (wholeDigits < 2 ? QStringLiteral("0") : QString()) + secondsText;
 }
 
 void SaveOverviewPicture(const QImage& image, const std::string& path)

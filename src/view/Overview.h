@@ -92,6 +92,8 @@ struct Overview {
     std::int32_t columns = 1; // envelope columns
     std::int32_t axisTop = 0; // first row of the scan axis
     std::vector<OverviewBand> bands;
+    // Samples a second: the axis and the tips then speak time.
+    std::optional<double> rate;
 
     std::int32_t Width() const { return image.width(); }
     double ScansPerColumn() const;
@@ -119,9 +121,20 @@ struct Overview {
 // column of a band filled from its smallest to its largest sample, or kOverviewPastEnd
 // past the channel's last scan. The names take the left of the picture where it is
 // wide enough. The first and last of the columns that show scan `scan` are marked in
-// kOverviewMarker from the top row to the axis. Raises EOutOfMemory.
+// kOverviewMarker from the top row to the axis. With a rate (Hz, one RateProblem accepts)
+// the axis shows the times the scans start (OverviewTimeText), the tips their times too.
+// Raises EOutOfMemory.
 Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
-                      std::int32_t scan, OverviewSpan span = {}, std::int32_t height = 0);
+                      std::int32_t scan, OverviewSpan span = {}, std::int32_t height = 0,
+                      std::optional<double> rate = std::nullopt);
+
+// The form of an axis' times, as the span shown asks: milliseconds below 1 s, seconds
+// below 10 minutes, minutes and seconds from then on.
+enum class TimeForm { Milliseconds, Seconds, MinutesSeconds };
+TimeForm TimeFormFor(double spanSeconds);
+// seconds as the form shows it with `decimals` decimals of its smallest unit: "250 ms",
+// "12.5 s", "1:02.5".
+QString OverviewTimeText(double seconds, TimeForm form, int decimals);
 
 // The rows that bands of kOverviewBandHeight need, with their gaps and axis.
 std::int32_t OverviewMinimumHeight(std::size_t bands);

@@ -117,12 +117,21 @@ void ViewSession::CoverScans()
 void ViewSession::SetRate(int range, double hz)
 {
     SetRangeRate(store_, range, hz);
+    AfterUnitsChange(range);
 }
 
 void ViewSession::Calibrate(int range, std::optional<std::size_t> channel,
                             const Calibration& calibration)
 {
     SetChannelCalibration(store_, range, channel, calibration);
+    AfterUnitsChange(range);
+}
+
+void ViewSession::SetUnits(int range, std::optional<double> rate,
+                           const std::vector<std::optional<Calibration>>& calibrations)
+{
+    ReplaceRangeUnits(store_, range, rate, calibrations);
+    AfterUnitsChange(range);
 }
 
 void ViewSession::DropTyped(int range, const std::string& path)
@@ -190,16 +199,24 @@ QString ViewSession::ReadoutAt(std::int64_t x, std::int64_t y)
     if (!DrawsSample(channel, scan, index))
         return {};
     const QString file = QFile::decodeName(QByteArray::fromStdString(channel.FileName));
+    // The time after the index and the calibrated value after the raw one, where set.
+    const RangeUnits& units = store_.Units[static_cast<std::size_t>(place->range)];
+    QString sample = QString::number(index);
+    if (const auto rate = units.RateInUse())
+        sample += QStringLiteral(" at ") +
+                  QString::fromStdString(SampleTimeText(static_cast<std::uint64_t>(index), *rate));
     // What a failed load drew past its failing line is no sample of the file.
     if (index >= static_cast<std::int64_t>(ReadSampleCount(channel)))
         return QStringLiteral("%1\nsample %2: not read (the load ended before it)")
-            .arg(file)
-            .arg(index);
+            .arg(file, sample);
+    const std::uint16_t raw = channel.Samples[static_cast<std::size_t>(index)];
+    QString value = QString::number(raw);
+    if (const Calibration* calibration = units.CalibrationOf(place->channel))
+        value +=
+            QStringLiteral(" = ") + QString::fromUtf8(CalibratedText(raw, *calibration).c_str());
     const ScanRecord record = ReadRecord(channel, static_cast<std::size_t>(scan));
     return QStringLiteral("%1\nsample %2: %3\nscan %4 baseline:%5 DataSpan:%6")
-        .arg(file)
-        .arg(index)
-        .arg(channel.Samples[static_cast<std::size_t>(index)])
+        .arg(file, sample, value)
         .arg(scan)
         .arg(record.Baseline)
         .arg(record.DataSpan);

@@ -60,6 +60,9 @@ public:
     // EUnitsError for a range without channels or a channel it lacks; nothing changes then.
     void SetRate(int range, double hz);
     void Calibrate(int range, std::optional<std::size_t> channel, const Calibration& calibration);
+    // Every unit of range at once (ReplaceRangeUnits): all applied or, on EUnitsError, none.
+    void SetUnits(int range, std::optional<double> rate,
+                  const std::vector<std::optional<Calibration>>& calibrations);
 
     StripHeight Strips() const { return stripHeight_; }
     // Strips `height` tall from now on; once a load has set the graph height it follows.
@@ -108,6 +111,8 @@ protected:
     virtual void BeforeStoreChange() {}
     // After a load or an append has changed the store, whether or not it failed.
     virtual void AfterStoreChange() {}
+    // After the rate or a calibration of range was set.
+    virtual void AfterUnitsChange(int range) { (void)range; }
     // A drop of one existing file onto range, as the program's drop does.
     virtual void DropPath(int range, const std::string& path) = 0;
     // The maximum the slider takes when the loader sets max (see SetSliderCoversAll).

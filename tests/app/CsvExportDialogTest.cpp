@@ -60,6 +60,45 @@ TEST(CsvExportDialogTest, TheDialogOffersTheSampleColumnAsRemembered)
     }
 }
 
+// The time and unit columns are there only when the preset has them, checked; the user may
+// turn either off.
+TEST(CsvExportDialogTest, TimeAndUnitsAreOfferedOnlyWherePreset)
+{
+    test::SeriesFolder folder;
+    const ActionDialogs dialogs;
+    for (const bool preset : {false, true}) {
+        SCOPED_TRACE(preset);
+        bool timeShown = !preset;
+        bool unitsShown = !preset;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* dialog = nullptr;
+            (void)QTest::qWaitFor([&dialog] {
+                return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            });
+            if (!dialog)
+                return;
+            auto* time = dialog->findChild<QCheckBox*>(QStringLiteral("CsvTime"));
+            auto* units = dialog->findChild<QCheckBox*>(QStringLiteral("CsvUnits"));
+            if (time && units) {
+                timeShown = time->isVisibleTo(dialog) && time->isChecked();
+                unitsShown = units->isVisibleTo(dialog) && units->isChecked();
+                units->setChecked(false);
+            }
+            dialog->selectFile(folder.Path("chosen.csv"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        CsvOptions options;
+        options.time = preset;
+        options.units = preset;
+        (void)dialogs.ChooseCsvExport(nullptr, QStringLiteral("Export CSV"), folder.Path(""),
+                                      options);
+        EXPECT_EQ(timeShown, preset);
+        EXPECT_EQ(unitsShown, preset);
+        EXPECT_EQ(options.time, preset);
+        EXPECT_FALSE(options.units) << "turned off, or never offered";
+    }
+}
+
 // The window exports what was chosen and offers it again, also at the next start; a
 // cancelled dialog changes nothing.
 TEST(CsvExportDialogTest, TheChoiceIsWrittenAndRemembered)

@@ -227,11 +227,13 @@ TEST_F(LongLogActionsTest, GoToScanMovesTheSelectorClamped)
     ASSERT_EQ(Selector().Max(), 19);
     struct Call {
         std::int32_t current, max;
+        std::optional<double> rate;
     };
     std::vector<Call> calls;
     std::optional<std::int32_t> answer;
-    actions.ChooseScan = [&](QWidget*, std::int32_t current, std::int32_t max) {
-        calls.push_back({current, max});
+    actions.ChooseScan = [&](QWidget*, std::int32_t current, std::int32_t max,
+                             std::optional<double> rate) {
+        calls.push_back({current, max, rate});
         return answer;
     };
     Selector().SetPosition(4);
@@ -247,6 +249,10 @@ TEST_F(LongLogActionsTest, GoToScanMovesTheSelectorClamped)
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].current, 4);
     EXPECT_EQ(calls[0].max, 19);
+    EXPECT_EQ(calls[0].rate, std::nullopt);
+    window.SetRate(0, 1000);
+    Key(Qt::Key_G);
+    EXPECT_EQ(calls.back().rate, 1000) << "every channel's range shares it";
     EXPECT_TRUE(window.HeaderText().startsWith("Scan 19"));
 }
 
@@ -263,8 +269,20 @@ TEST_F(LongLogActionsTest, GoToScanDialogTakesTypedDigitsOverThePreset)
         {"typed and Enter", {Qt::Key_7, Qt::Key_Return}, 7},
         {"Esc leaves it", {Qt::Key_3, Qt::Key_Escape}, 7},
         {"preset kept", {Qt::Key_Return}, 7},
+        {"a time needs a rate: the letters are not taken",
+         {Qt::Key_2, Qt::Key_S, Qt::Key_Return},
+         2},
+        // At 2560 Hz a scan lasts 0.1 s: 1.5 s is sample 3840, scan 15.
+        {"a time once the range has a rate",
+         {Qt::Key_1, Qt::Key_Period, Qt::Key_5, Qt::Key_S, Qt::Key_Return},
+         15},
+        {"in milliseconds",
+         {Qt::Key_2, Qt::Key_5, Qt::Key_0, Qt::Key_M, Qt::Key_S, Qt::Key_Return},
+         2},
     };
     for (const Case& c : cases) {
+        if (c.position == 15)
+            window.SetRate(0, 2560);
         QString title;
         QTimer::singleShot(0, [&] {
             ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; },

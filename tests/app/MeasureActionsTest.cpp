@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace orvalis {
@@ -227,6 +229,91 @@ TEST_F(MeasureActionsTest, FindMovesToTheNextAndPreviousScanOrSaysNotFound)
     EXPECT_EQ(Selector().Position(), 7);
     Key(Qt::Key_F3);
     EXPECT_EQ(Selector().Position(), 8) << "F3 in the window too";
+}
+
+// A calibrated channel is searched in its unit: a0 at 0.5 V a count less 1 V has its 5000s
+// (scans 6 and 15) at 2499 V, and 99 (every scan) at 48.5 V.
+TEST_F(MeasureActionsTest, FindTakesACalibratedChannelsValueInItsUnit)
+{
+    Key(Qt::Key_F, Qt::ControlModifier);
+    FindDialog* find = actions.Measure().Find();
+    ASSERT_NE(find, nullptr);
+    find->ChannelBox()->setCurrentIndex(1); // a0
+    EXPECT_TRUE(find->ValueBox()->isVisibleTo(find)) << "in counts without a calibration";
+    window.Calibrate(0, 0, {0.5, -1, "V"});
+    EXPECT_EQ(find->ChannelBox()->currentIndex(), 1) << "the choice kept";
+    QDoubleSpinBox& value = *find->UnitValueBox();
+    ASSERT_TRUE(value.isVisibleTo(find));
+    EXPECT_FALSE(find->ValueBox()->isVisibleTo(find));
+    EXPECT_EQ(value.suffix(), " V");
+    EXPECT_EQ(value.minimum(), -1);
+    EXPECT_EQ(value.maximum(), 65535 * 0.5 - 1);
+
+    struct Step {
+        double volts;
+        int condition; // 0 above, 1 below
+        int position;  // from scan 0
+    };
+    const Step steps[] = {
+        {2498.9, 0, 6},               // 2499 V is above it
+        {2499, 0, -1},                // none is above 2499 V itself
+        {48.4, 0, 1},                 // 99 at 48.5 V in every scan
+        {48.5, 0, 6},   {-0.9, 1, 1}, // 0 at -1 V below it, in each scan
+        {-1, 1, -1},
+    };
+    for (const Step& step : steps) {
+        Selector().SetPosition(0);
+        find->ConditionBox()->setCurrentIndex(step.condition);
+        value.setValue(step.volts);
+        find->NextButton()->click();
+        EXPECT_EQ(Selector().Position(), std::max(step.position, 0)) << step.volts;
+        EXPECT_EQ(find->Status(), step.position < 0 ? "Not found" : "") << step.volts;
+    }
+
+    find->ChannelBox()->setCurrentIndex(0);
+    EXPECT_TRUE(find->ValueBox()->isVisibleTo(find)) << "any channel: in counts";
+}
+
+// Only with a rate or a calibration are the time and unit columns offered, and written
+// as chosen; without them the export asks nothing more.
+TEST_F(MeasureActionsTest, ExportCsvOffersTimeAndUnitsWhereSet)
+{
+    actions.Measure().Marks().SetSpan(19, 19);
+    const QString target = folder.Path("units.csv");
+    std::vector<CsvOptions> offers;
+    std::function<void(CsvOptions&)> choose = [](CsvOptions&) {};
+    actions.ChooseCsvExport = [&](QWidget*, const QString&, const QString&, CsvOptions& options) {
+        offers.push_back(options);
+        choose(options);
+        return target;
+    };
+    const auto firstRows = [&] {
+        QFile file(target);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().split('\n').mid(0, 2);
+    };
+    actions.ExportCsv();
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_FALSE(offers[0].time) << "nothing set: nothing offered";
+    EXPECT_FALSE(offers[0].units);
+    EXPECT_EQ(firstRows(), (QList<QByteArray>{"a0.txt,a1.txt,m0.txt", "64,214,"}));
+
+    window.SetRate(0, 10000);
+    choose = [](CsvOptions& options) { options.time = false; }; // offered, turned off
+    actions.ExportCsv();
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_TRUE(offers[1].time);
+    EXPECT_FALSE(offers[1].units);
+    EXPECT_EQ(firstRows()[0], "a0.txt,a1.txt,m0.txt");
+
+    window.Calibrate(0, 0, {0.5, -1, "V"});
+    choose = [](CsvOptions&) {};
+    actions.ExportCsv();
+    ASSERT_EQ(offers.size(), 3u);
+    EXPECT_TRUE(offers[2].units);
+    // Sample 4864 at 10 kHz, and a0's 64 at 0.5 V a count less 1 V.
+    EXPECT_EQ(firstRows(), (QList<QByteArray>{"time_s,a0.txt,a1.txt,m0.txt", "0.4864,31,214,"}));
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
 }
 
 TEST_F(MeasureActionsTest, ExportCsvWritesTheSpanReportsErrorsAndCancelLeavesTheFile)

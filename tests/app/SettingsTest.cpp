@@ -46,7 +46,11 @@ protected:
         settings.AddRecent({"/data/a0.txt", 0});
         settings.SetGeometry("overview", "geometry");
         settings.SetPlayRate(40);
+        settings.SetSeriesUnits("/data/a0.txt", kVolts);
     }
+    // A rate and channel 1's calibration, with a unit a key or list would split.
+    inline static const KeptUnits kVolts{10000,
+                                         {std::nullopt, Calibration{0.00015259, -5, "V;°C, x"}}};
 
     QTemporaryDir dir;
     QString path = dir.filePath("orvalis/orvalis.ini");
@@ -68,6 +72,18 @@ TEST_F(SettingsTest, KeptValuesComeBackInTheNextRun)
     EXPECT_EQ(second->Recent(), (QList<RecentEntry>{{"/data/a0.txt", 0}}));
     EXPECT_EQ(second->Geometry("overview"), "geometry");
     EXPECT_EQ(second->PlayRate(1, 1000), 40);
+    const auto units = second->SeriesUnits("/data/a0.txt");
+    ASSERT_TRUE(units);
+    EXPECT_EQ(units->rate, 10000);
+    ASSERT_EQ(units->calibrations.size(), 2u);
+    EXPECT_FALSE(units->calibrations[0]);
+    ASSERT_TRUE(units->calibrations[1]);
+    EXPECT_EQ(units->calibrations[1]->gain, 0.00015259) << "the same double";
+    EXPECT_EQ(units->calibrations[1]->offset, -5);
+    EXPECT_EQ(units->calibrations[1]->unit, "V;°C, x");
+    EXPECT_FALSE(second->SeriesUnits("/data/a1.txt")) << "by channel 0's path only";
+    second->SetSeriesUnits("/data/a0.txt", {});
+    EXPECT_FALSE(Open()->SeriesUnits("/data/a0.txt")) << "empty units are forgotten";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_TRUE(Content().contains("version=1"));
 }
@@ -192,6 +208,46 @@ TEST_F(SettingsTest, BadValuesFallBackOneByOne)
               path + ": the play rate 'fast' is not a number from 1 to 1000; the default holds");
     settings->SetPlayRate(2000 / 2);
     EXPECT_EQ(Open()->PlayRate(1, 100), std::nullopt) << "outside the range asked for";
+}
+
+struct KeptUnitsCase {
+    const char* name;
+    const char* lines; // below the series' group
+};
+
+// Units that could not be set are ignored for their series alone, with one warning.
+TEST_F(SettingsTest, InvalidUnitsAreIgnoredForTheirSeries)
+{
+    const KeptUnitsCase cases[] = {
+        {"rate 0", "rate=0"},
+        {"rate not a number", "rate=fast"},
+        {"gain 0", "channel0=0;1;V"},
+        {"offset not finite", "channel0=1;inf;V"},
+        {"no offset", "channel0=2"},
+        {"unit too long", "channel0=1;0;abcdefghijklmnopq"},
+        {"values past double", "channel0=1e308;0;"},
+        {"channel not a number", "channelx=1;0;V"},
+        {"a channel no series has", "channel99999999=1;0;V"},
+        {"a good rate beside a bad calibration", "rate=100\n%252Fs%252Fbad0.txt\\channel1=1;0;\\t"},
+    };
+    for (const auto& c : cases) {
+        warnings.clear();
+        QDir().mkpath(QFileInfo(path).path());
+        // As the settings write them: the path percent-encoded, and then its % by the INI form.
+        Write(QByteArray("[General]\nversion=1\n[units]\n%252Fs%252Fgood0.txt\\rate=250\n"
+                         "%252Fs%252Fbad0.txt\\") +
+              c.lines + "\n");
+        const auto settings = Open();
+        EXPECT_FALSE(settings->SeriesUnits("/s/bad0.txt")) << c.name;
+        EXPECT_FALSE(settings->SeriesUnits("/s/bad0.txt")) << "opened again: " << c.name;
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        EXPECT_EQ(warnings[0], path + ": the units kept for /s/bad0.txt are not valid; the "
+                                      "series is shown without them")
+            << c.name;
+        const auto good = settings->SeriesUnits("/s/good0.txt");
+        ASSERT_TRUE(good) << c.name;
+        EXPECT_EQ(good->rate, 250) << c.name;
+    }
 }
 
 // The switches read back as written; a value that is neither true nor false is off, and

@@ -465,6 +465,39 @@ TEST_F(ViewedGraphTest, TooltipTellsWhatAFailedLoadDidNotRead)
                   .arg(*hi - *lo));
 }
 
+// With a rate the index gains its time, with a calibration the raw value its value in the
+// unit; a channel or range without them reads as before.
+TEST_F(ViewedGraphTest, TooltipGivesTimeAndCalibratedValueWhereSet)
+{
+    const TGraphData& a1 = Range(0)[1];
+    const std::uint16_t raw = a1.Samples[512 + 10];
+    const int B = LabelBandHeight(*window.GraphBitmap());
+    const int pitch = store.MaxSpan + B + 8;
+    const QPoint a1Point(8 + 10, 8 + pitch - 30);
+    const QPoint a2Point(8 + 10, 8 + 2 * pitch - 30);
+    const QString a2Before = actions.ReadoutAt(a2Point);
+    const QString b0Before = actions.ReadoutAt(QPoint(272 + 7, 8 + 40 - 30));
+    ASSERT_TRUE(a2Before.startsWith("a2.txt\nsample 522: ")) << a2Before.toStdString();
+
+    window.SetRate(0, 10000);
+    window.Calibrate(0, 1, {0.5, -3, "V"});
+    const QString tail = QString("\nscan 2 baseline:%1 DataSpan:%2")
+                             .arg(a1.Scans[2].Baseline)
+                             .arg(a1.Scans[2].DataSpan);
+    EXPECT_EQ(actions.ReadoutAt(a1Point), QString("a1.txt\nsample 522 at 0.0522 s: %1 = %2 V")
+                                                  .arg(raw)
+                                                  .arg(raw * 0.5 - 3, 0, 'f', 1) +
+                                              tail);
+    EXPECT_EQ(actions.ReadoutAt(a2Point),
+              QString(a2Before).replace("sample 522: ", "sample 522 at 0.0522 s: "))
+        << "channel 2 has a time but no calibration";
+    EXPECT_EQ(actions.ReadoutAt(QPoint(272 + 7, 8 + 40 - 30)), b0Before) << "range B has neither";
+
+    store.GraphData[0][1].SamplesRead = 512 + 5;
+    EXPECT_EQ(actions.ReadoutAt(a1Point),
+              "a1.txt\nsample 522 at 0.0522 s: not read (the load ended before it)");
+}
+
 TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
 {
     const auto menu = actions.ContextMenu();
@@ -491,6 +524,7 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
                                   "Faster\t]",
                                   "Slower\t[",
                                   "Slider covers every range\t",
+                                  "Units...\t",
                                   "Save picture...\tCtrl+S",
                                   "Copy picture\tCtrl+C",
                                   "Copy header text\tCtrl+Shift+C",

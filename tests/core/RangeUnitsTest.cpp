@@ -120,5 +120,69 @@ TEST(RangeUnitsTest, UnitsStayWithTheirSeriesAcrossLoads)
     EXPECT_FALSE(store.Units[0].rate) << "they were the range's, dropped with their series";
 }
 
+// A window applies every field of a range at once: one refused value keeps all of the old.
+TEST(RangeUnitsTest, ReplacingUnitsAppliesAllOrNothing)
+{
+    ChannelStore store;
+    store.GraphData[0].resize(2);
+    SetRangeRate(store, 0, 1000);
+    SetChannelCalibration(store, 0, 0, {2, 1, "V"});
+    store.Units[0].fileRate = 48000;
+    store.Units[0].series = "/logs/a0.txt";
+    const auto unchanged = [&] {
+        return store.Units[0].rate == 1000 && store.Units[0].CalibrationOf(0) &&
+               store.Units[0].CalibrationOf(0)->gain == 2 && !store.Units[0].CalibrationOf(1);
+    };
+    EXPECT_THROW(ReplaceRangeUnits(store, 0, -1, {Calibration{3, 0, "A"}}), EUnitsError);
+    EXPECT_TRUE(unchanged());
+    EXPECT_THROW(
+        ReplaceRangeUnits(store, 0, 500,
+                          {Calibration{3, 0, "A"}, Calibration{}, Calibration{1, kInfinity, ""}}),
+        EUnitsError)
+        << "a channel the range lacks";
+    EXPECT_TRUE(unchanged());
+    try {
+        ReplaceRangeUnits(store, 0, 500, {std::nullopt, Calibration{1, kInfinity, ""}});
+        ADD_FAILURE() << "an infinite offset was applied";
+    } catch (const EUnitsError& error) {
+        EXPECT_STREQ(error.what(), "channel 1: the offset must be a finite number");
+    }
+    EXPECT_TRUE(unchanged());
+
+    ReplaceRangeUnits(store, 0, std::nullopt, {std::nullopt, Calibration{-1, 5, "mA"}});
+    EXPECT_FALSE(store.Units[0].rate);
+    EXPECT_EQ(store.Units[0].RateInUse(), 48000) << "without its own, the file's rate is used";
+    EXPECT_EQ(store.Units[0].CalibrationOf(0), nullptr);
+    ASSERT_NE(store.Units[0].CalibrationOf(1), nullptr);
+    EXPECT_EQ(store.Units[0].CalibrationOf(1)->unit, "mA");
+    EXPECT_EQ(store.Units[0].series, "/logs/a0.txt");
+    EXPECT_THROW(ReplaceRangeUnits(store, 2, 100, {}), EUnitsError) << "an empty range";
+}
+
+struct ShownCase {
+    const char* name;
+    std::string text;
+    std::string expected;
+};
+
+TEST(RangeUnitsTest, TimesAndValuesShowTheDigitsTheirStepNeeds)
+{
+    const Calibration volts{0.00015259, -5, "V"};
+    const ShownCase cases[] = {
+        {"10 kHz, four decimals", SampleTimeText(123456, 10000), "12.3456 s"},
+        {"an exact power of ten is not one more", SampleTimeText(5, 1000), "0.005 s"},
+        {"44.1 kHz, five", SampleTimeText(44100, 44100), "1.00000 s"},
+        {"below 1 Hz, whole seconds", SampleTimeText(3, 0.5), "6 s"},
+        // The index over the rate, never a sum of steps: exact far into a long log.
+        {"10^10 samples at 3 Hz", SampleTimeText(10'000'000'000, 3), "3333333333.3 s"},
+        {"a count of 0.00015259 V, four decimals", CalibratedText(40212, volts), "1.1359 V"},
+        {"the lowest count", CalibratedText(0, volts), "-5.0000 V"},
+        {"a negative gain, no unit", CalibratedText(10, {-2.5, 0, ""}), "-25"},
+        {"a gain above 1, whole numbers", CalibratedText(7, {20, 1, "mA"}), "141 mA"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.name;
+}
+
 } // namespace
 } // namespace orvalis

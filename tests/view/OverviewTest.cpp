@@ -256,6 +256,49 @@ TEST(Overview, NamesAxisAndTipsTellWhatIsWhere)
                                                 "largest 511");
 }
 
+// With a rate only the axis and the tips change: they speak time.
+TEST(Overview, ARateTurnsTheAxisAndTipsToTime)
+{
+    const ChannelStore store = KnownSeries();
+    const auto channels = OverviewChannels(store);
+    const Overview scans = DrawOverview(channels, 512, 0, {10, 20});
+    const Overview times = DrawOverview(channels, 512, 0, {10, 20}, 0, 2560); // 0.1 s a scan
+    EXPECT_EQ(scans.image.copy(0, 0, 512, scans.axisTop),
+              times.image.copy(0, 0, 512, times.axisTop));
+    EXPECT_NE(scans.image, times.image) << "the axis labels";
+    const int spike = times.bands[2].top + 3;
+    const int x = times.left + times.columns * 7 / 10 + 1; // scan 17
+    EXPECT_EQ(times.TipAt(x, spike),
+              "spike.txt (Range A)\nScan 17, 1.7000 s to 1.8000 s\nSmallest 1000, largest 5000");
+    EXPECT_EQ(times.TipAt(x, times.axisTop + 5), "Scan 17, 1.7000 s to 1.8000 s");
+}
+
+struct TimeTextCase {
+    double seconds;
+    TimeForm form;
+    int decimals;
+    const char* text;
+};
+
+TEST(Overview, TimesTakeTheFormTheSpanAsks)
+{
+    EXPECT_EQ(TimeFormFor(0.5), TimeForm::Milliseconds);
+    EXPECT_EQ(TimeFormFor(1), TimeForm::Seconds);
+    EXPECT_EQ(TimeFormFor(599.9), TimeForm::Seconds);
+    EXPECT_EQ(TimeFormFor(600), TimeForm::MinutesSeconds);
+    const TimeTextCase cases[] = {
+        {0.25, TimeForm::Milliseconds, 0, "250 ms"},
+        {0.0125, TimeForm::Milliseconds, 1, "12.5 ms"},
+        {12.5, TimeForm::Seconds, 1, "12.5 s"},
+        {62.5, TimeForm::MinutesSeconds, 1, "1:02.5"},
+        {59.96, TimeForm::MinutesSeconds, 1, "1:00.0"},
+        {3600, TimeForm::MinutesSeconds, 0, "60:00"},
+        {605, TimeForm::MinutesSeconds, 0, "10:05"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OverviewTimeText(c.seconds, c.form, c.decimals), c.text) << c.text;
+}
+
 TEST(Overview, SavedPictureReadsBackAndAFailedSaveNamesThePath)
 {
     const Overview overview = DrawOverview(OverviewChannels(KnownSeries()), 300, 12);

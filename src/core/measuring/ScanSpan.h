@@ -25,4 +25,17 @@ struct ScanSpan {
 // for the command lines' options as for the window.
 std::optional<ScanSpan> ParseScanSpan(std::string_view text);
 
+// What "Go to scan" takes: a scan number, or a time at rate (seconds "12.5s", milliseconds
+// "250ms", minutes and seconds "1:02.5"), which is the scan holding the sample at that time
+// (index floor(time × rate), a time within rounding of a sample's being that sample's),
+// or a span FROM-TO of either, FROM <= TO; spaces allowed around each part. A time
+// without a rate, or anything else, is nothing. last is set for a span only; a time past
+// every index saturates.
+struct ScanTarget {
+    std::size_t first = 0;
+    std::optional<std::size_t> last;
+    friend bool operator==(const ScanTarget&, const ScanTarget&) = default;
+};
+std::optional<ScanTarget> ParseScanTarget(std::string_view text, std::optional<double> rate);
+
 } // namespace orvalis

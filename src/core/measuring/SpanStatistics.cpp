@@ -45,13 +45,6 @@ std::string Fixed3(double value)
     return Fixed(value, 3);
 }
 
-// ceil(log10(x)) from 0 to 17; a hair below an exact power of ten stays that power.
-int DecimalsFor(double x)
-{
-    const double digits = std::ceil(std::log10(x) - 1e-9);
-    return static_cast<int>(std::clamp(digits, 0.0, 17.0));
-}
-
 std::string WithUnit(std::string text, const std::string& unit)
 {
     return unit.empty() ? text : text + " " + unit;
@@ -190,13 +183,13 @@ std::vector<std::string> UnitsFields(const StatisticsRow& row)
     if (s.samples == 0)
         return fields;
     if (row.rate) {
-        const int decimals = DecimalsFor(*row.rate);
+        const int decimals = TimeDecimals(*row.rate);
         const SpanTime time = TimeOf(s, *row.rate);
         fields[0] = Fixed(time.first, decimals) + " s";
         fields[1] = Fixed(time.duration, decimals) + " s";
     }
     if (row.calibration) {
-        const int decimals = DecimalsFor(1 / std::abs(row.calibration->gain));
+        const int decimals = ValueDecimals(row.calibration->gain);
         const std::string& unit = row.calibration->unit;
         const CalibratedStatistics c = Calibrated(s, *row.calibration);
         fields[2] = WithUnit(Fixed(c.min, decimals), unit);

@@ -121,6 +121,29 @@ void SetChannelCalibration(ChannelStore& store, std::int32_t range,
         calibrations[c] = calibration;
 }
 
+void ReplaceRangeUnits(ChannelStore& store, std::int32_t range, std::optional<double> rate,
+                       const std::vector<std::optional<Calibration>>& calibrations)
+{
+    if (rate)
+        if (const auto problem = RateProblem(*rate))
+            throw EUnitsError(*problem);
+    const std::size_t count = RangeList(store, range).size();
+    if (count == 0)
+        throw EUnitsError(std::string(RangeTitle(range)) + " holds no channels to give units");
+    for (std::size_t c = 0; c < calibrations.size(); ++c) {
+        if (!calibrations[c])
+            continue;
+        if (c >= count)
+            throw EUnitsError(std::string(RangeTitle(range)) + " has no channel " +
+                              std::to_string(c));
+        if (const auto problem = CalibrationProblem(*calibrations[c]))
+            throw EUnitsError("channel " + std::to_string(c) + ": " + *problem);
+    }
+    RangeUnits& units = store.Units[static_cast<std::size_t>(range)];
+    units.rate = rate;
+    units.calibrations = calibrations;
+}
+
 void StartRangeSeries(ChannelStore& store, std::int32_t range, std::string_view channel0Path)
 {
     if (range >= 0 && range < kRangeCount)
@@ -132,6 +155,49 @@ std::string ShortestText(double value)
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+}
+
+namespace {
+
+// ceil(log10(x)) from 0 to 17; a hair below an exact power of ten stays that power.
+int DecimalsFor(double x)
+{
+    const double digits = std::ceil(std::log10(x) - 1e-9);
+    return static_cast<int>(std::clamp(digits, 0.0, 17.0));
+}
+
+std::string Fixed(double value, int decimals)
+{
+    // Fixed notation of any double fits: 309 digits, a point, the decimals and a sign.
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+} // namespace
+
+int TimeDecimals(double hz)
+{
+    return DecimalsFor(hz);
+}
+
+int ValueDecimals(double gain)
+{
+    return DecimalsFor(1 / std::abs(gain));
+}
+
+std::string SampleTimeText(std::uint64_t index, double hz)
+{
+    return Fixed(static_cast<double>(index) / hz, TimeDecimals(hz)) + " s";
+}
+
+std::string CalibratedText(std::uint16_t raw, const Calibration& calibration)
+{
+    std::string text = Fixed(calibration.Value(raw), ValueDecimals(calibration.gain));
+    if (!calibration.unit.empty())
+        text += " " + calibration.unit;
+    return text;
 }
 
 } // namespace orvalis

@@ -19,6 +19,7 @@ struct Calibration {
 
     // In double, as every output computes it (multiply, then add).
     double Value(double raw) const noexcept { return raw * gain + offset; }
+    friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
 constexpr std::size_t kMaxUnitCharacters = 16;
@@ -56,6 +57,7 @@ struct RangeUnits {
     // A load is starting the series whose channel 0 is channel0Path: the units of another
     // series are dropped, those of the same series (a reload) kept.
     void StartSeries(std::string_view channel0Path);
+    friend bool operator==(const RangeUnits&, const RangeUnits&) = default;
 };
 
 struct ChannelStore;
@@ -69,10 +71,26 @@ void SetRangeRate(ChannelStore& store, std::int32_t range, double hz);
 void SetChannelCalibration(ChannelStore& store, std::int32_t range,
                            std::optional<std::size_t> channel, const Calibration& calibration);
 
+// Sets range's rate (none: the file's, if any) and every channel's calibration (none past
+// the end) at once, as a window that edits them all applies them. Throws EUnitsError for an
+// invalid value, a calibration of a channel the range lacks or a range without channels;
+// nothing changes then.
+void ReplaceRangeUnits(ChannelStore& store, std::int32_t range, std::optional<double> rate,
+                       const std::vector<std::optional<Calibration>>& calibrations);
+
 // RangeUnits::StartSeries for range (nothing for a range that does not exist).
 void StartRangeSeries(ChannelStore& store, std::int32_t range, std::string_view channel0Path);
 
 // The shortest text that reads back as the same double.
 std::string ShortestText(double value);
+
+// The decimals a time at rate hz needs to tell samples apart, ceil(log10 hz) (at 10 kHz 4),
+// and those a calibrated value needs to tell counts apart, ceil(-log10 |gain|); 0 to 17.
+int TimeDecimals(double hz);
+int ValueDecimals(double gain);
+// The time of a sample at rate hz, its index over the rate: "12.3456 s".
+std::string SampleTimeText(std::uint64_t index, double hz);
+// raw calibrated, with TimeDecimals' counterpart and the unit: "1.1360 V".
+std::string CalibratedText(std::uint16_t raw, const Calibration& calibration);
 
 } // namespace orvalis
