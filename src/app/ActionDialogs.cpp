@@ -1,5 +1,7 @@
 #include "ActionDialogs.h"
 
+#include "RawSamplesDialog.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -119,6 +121,15 @@ std::optional<ActionDialogs::ScanChoice> DefaultScan(QWidget* parent, std::int32
     }
 }
 
+std::optional<ActionDialogs::RawChoice> DefaultRawFormat(QWidget* parent, const QString& path,
+                                                         const ActionDialogs::RawChoice& preset)
+{
+    RawSamplesDialog dialog(path, preset, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}
+
 } // namespace
 
 ActionDialogs::ActionDialogs()
@@ -127,6 +138,7 @@ ActionDialogs::ActionDialogs()
     , ChooseScan(DefaultScan)
     , ChooseCsvFile(DefaultCsvFile)
     , ChooseCsvExport(DefaultCsvExport)
+    , ChooseRawFormat(DefaultRawFormat)
 {
 }
 

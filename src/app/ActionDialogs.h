@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CsvExport.h"
+#include "RawSamples.h"
 #include "ScanSpan.h"
 
 #include <QString>
@@ -42,6 +43,15 @@ struct ActionDialogs {
     using CsvChooser = std::function<QString(QWidget* parent, const QString& caption,
                                              const QString& folder, CsvOptions& options)>;
 
+    // "Open raw samples...", once the file is chosen: how it holds its samples and the
+    // range it is dropped onto, preset with what was chosen last; none cancels.
+    struct RawChoice {
+        RawFormat format;
+        int range = 0;
+    };
+    using RawChooser = std::function<std::optional<RawChoice>(QWidget* parent, const QString& path,
+                                                              const RawChoice& preset)>;
+
     ActionDialogs();
 
     FileChooser ChooseOpenFile;
@@ -49,6 +59,7 @@ struct ActionDialogs {
     ScanChooser ChooseScan;
     FileChooser ChooseCsvFile;  // a CSV of another table (the spectrum's)
     CsvChooser ChooseCsvExport; // "Export CSV...": the file and its columns
+    RawChooser ChooseRawFormat; // RawSamplesDialog
 };
 
 } // namespace orvalis

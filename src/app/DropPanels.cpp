@@ -143,6 +143,7 @@ void TDropPanel::dropEvent(QDropEvent* event)
 {
     SetHighlighted(false);
     CollectDroppedFiles(event->mimeData(), FDropFiles);
+    raw_.reset();
     if (!AcceptAsCopy(event))
         event->ignore();
     emit FilesDropped(this, FDropFiles);
@@ -151,7 +152,25 @@ void TDropPanel::dropEvent(QDropEvent* event)
 void TDropPanel::DropPaths(const QStringList& paths)
 {
     FDropFiles = paths;
+    raw_.reset();
     emit FilesDropped(this, FDropFiles);
+}
+
+void TDropPanel::DropRawFile(const QString& path, const RawFormat& format)
+{
+    FDropFiles = {path};
+    raw_ = format;
+    emit FilesDropped(this, FDropFiles);
+}
+
+void TDropPanel::DropAgain()
+{
+    if (FDropFiles.isEmpty())
+        return;
+    if (raw_)
+        DropRawFile(FDropFiles.first(), *raw_);
+    else
+        DropPaths(QStringList(FDropFiles));
 }
 
 void TDropPanel::paintEvent(QPaintEvent*)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "RawSamples.h"
 #include "Rect.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QMimeData;
 
@@ -26,6 +29,9 @@ public:
     void SetTag(int tag) { tag_ = tag; }
     // The paths of the latest drop; empty before the first drop or when collecting failed.
     const QStringList& DropFiles() const { return FDropFiles; }
+    // How the latest drop's file holds raw samples when it was dropped as one ("Open raw
+    // samples...", --raw); none for any other drop. A reload and follow read it so again.
+    const std::optional<RawFormat>& DropRaw() const { return raw_; }
     // True while files that the target would take are dragged over it; it then shows
     // its face in the highlight colour.
     bool Highlighted() const { return highlighted_; }
@@ -38,6 +44,10 @@ public:
     // A drop of paths that come from elsewhere than a drag (the command line, a file
     // dialog, a reload): fills the list and raises FilesDropped exactly as a drop does.
     void DropPaths(const QStringList& paths);
+    // A drop of one file to be read as raw samples in format, as DropPaths drops.
+    void DropRawFile(const QString& path, const RawFormat& format);
+    // The latest drop once more, a raw file's with its format (F5).
+    void DropAgain();
 
 signals:
     // Once per drop with the target and the paths of that drop (index 0 first), to the
@@ -56,6 +66,7 @@ private:
     void SetHighlighted(bool on);
 
     QStringList FDropFiles;
+    std::optional<RawFormat> raw_;
     QString caption_;
     int tag_ = 0;
     bool highlighted_ = false;

@@ -4,6 +4,7 @@
 #include "ActionTable.h"
 #include "DropPanels.h"
 #include "ErrorBox.h"
+#include "Errors.h"
 #include "GraphArea.h"
 #include "GraphPicture.h"
 #include "MainUnit.h"
@@ -11,6 +12,7 @@
 #include "RangeFollower.h"
 #include "RecentSeries.h"
 #include "ScanTrackBar.h"
+#include "SeriesNames.h"
 #include "Settings.h"
 
 #include <QAction>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,7 @@ QString TargetDialog(int range)
 }
 
 const QString kSaveDialog = QStringLiteral("savePicture");
+const QString kRawDialog = QStringLiteral("rawSamples");
 
 } // namespace
 
@@ -67,6 +71,7 @@ FileActions::FileActions(TMainForm& window, const ChannelStore& store, Settings&
         connect(table.Add(QStringLiteral("Open into ") + target->Caption()), &QAction::triggered,
                 this, [this, range] { OpenInto(range); });
     }
+    table.Add(QStringLiteral("Open raw samples..."), this, &FileActions::OpenRaw);
     table.Add(QStringLiteral("Reload"), this, &FileActions::Reload);
     follow_ = table.Add(QStringLiteral("Follow changes"));
     follow_->setCheckable(true);
@@ -91,10 +96,18 @@ FileActions::FileActions(TMainForm& window, const ChannelStore& store, Settings&
 
 FileActions::~FileActions() = default;
 
-void FileActions::DropTyped(int range, const std::string& path)
+void FileActions::DropTyped(int range, const std::string& path, const std::string& raw)
 {
     try {
-        window_.DropTyped(range, path);
+        if (raw.empty()) {
+            window_.DropTyped(range, path);
+        } else {
+            // A drop carries only files that exist; a typed path may name nothing or a folder.
+            if (!FileExists(path))
+                throw EFOpenError(path);
+            window_.RangePanels()[range]->DropRawFile(
+                QFile::decodeName(QByteArray::fromStdString(path)), ParseRawFormat(raw).value());
+        }
     } catch (...) {
         ReportErrorLater(ErrorMessage(std::current_exception()));
     }
@@ -113,7 +126,8 @@ void FileActions::AfterDrop(int range)
         return;
     lastFolder_ = QFileInfo(paths.first()).absolutePath();
     settings_.SetFolder(TargetDialog(range), lastFolder_);
-    if (!reloading_)
+    // "Open recent" opens a series: a raw file is not one.
+    if (!reloading_ && !window_.RangePanels()[range]->DropRaw())
         recent_->Opened(paths.first(), range);
 }
 
@@ -140,6 +154,27 @@ void FileActions::OpenInto(int range)
         DropOnto(range, {QFileInfo(path).absoluteFilePath()});
 }
 
+void FileActions::OpenRaw()
+{
+    const QString chosen = dialogs_.ChooseOpenFile(&window_, QStringLiteral("Open raw samples"),
+                                                   StartFolder(kRawDialog));
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    const QString folder = file.absolutePath();
+    const ActionDialogs::RawChoice preset{
+        ParseRawFormat(settings_.RawFormatOf(folder).toStdString()).value_or(RawFormat{}),
+        rawRange_};
+    const std::optional<ActionDialogs::RawChoice> choice =
+        dialogs_.ChooseRawFormat(&window_, file.absoluteFilePath(), preset);
+    if (!choice || choice->range < 0 || choice->range >= kRangeCount)
+        return;
+    settings_.SetFolder(kRawDialog, folder);
+    settings_.SetRawFormatOf(folder, QString::fromStdString(RawFormatText(choice->format)));
+    rawRange_ = choice->range;
+    window_.RangePanels()[choice->range]->DropRawFile(file.absoluteFilePath(), choice->format);
+}
+
 void FileActions::Reload()
 {
     ScanTrackBar& selector = *window_.tbScanToGraph();
@@ -147,9 +182,7 @@ void FileActions::Reload()
     {
         const QScopedValueRollback<bool> reloading(reloading_, true);
         for (TDropPanel* target : window_.RangePanels()) {
-            const QStringList paths = target->DropFiles();
-            if (!paths.isEmpty())
-                DropOnto(target->Tag(), paths);
+            target->DropAgain();
         }
     }
     selector.SetPosition(position);

@@ -35,14 +35,16 @@ public:
     // See WindowActions.
     void DropOnto(int range, const QStringList& paths);
     void OpenInto(int range);
+    // "Open raw samples...": a file, then how it holds its samples and its range.
+    void OpenRaw();
     void Reload();
     void SavePicture();
     void CopyPicture();
     void CopyHeaderText();
     void ExportCsv();
-    // A typed path's drop; "Cannot open file <path>" in the error box when it is not an
-    // existing file.
-    void DropTyped(int range, const std::string& path);
+    // A typed path's drop, as raw samples when raw (as --raw takes it) is not empty;
+    // "Cannot open file <path>" in the error box when it is not an existing file.
+    void DropTyped(int range, const std::string& path, const std::string& raw = {});
 
     RangeFollower& Follower() { return *follower_; }
     QAction& FollowAction() { return *follow_; }
@@ -69,6 +71,7 @@ private:
     QAction* follow_ = nullptr;
     QString lastFolder_;
     bool reloading_ = false; // F5 drops again: nothing newly opened
+    int rawRange_ = 0;       // where the last raw file went
 };
 
 } // namespace orvalis

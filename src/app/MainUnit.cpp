@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,10 @@ void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::in
         QPointer<TDropPanel> target(Sender);
         QMetaObject::invokeMethod(
             this,
-            [target, DropFile] {
-                if (target)
+            [target, DropFile, raw = Sender->DropRaw()] {
+                if (target && raw)
+                    target->DropRawFile(DropFile.first(), *raw);
+                else if (target)
                     target->DropPaths(DropFile);
             },
             Qt::QueuedConnection);
@@ -173,7 +176,11 @@ void TMainForm::RunLoad(TDropPanel* Sender, const QStringList& DropFile, std::in
         ~Watch() { form.loadWatch_->End(); }
     } watch(*this);
     const QScopedValueRollback<TDropPanel*> target(loadingTarget_, Sender);
-    Load(*loader, Sender->Tag(), paths, firstChannel);
+    // A copy: a drop queued from inside the load's pulses replaces the target's own.
+    if (const std::optional<RawFormat> raw = Sender->DropRaw(); raw && !paths.empty())
+        LoadRaw(*loader, Sender->Tag(), paths.front(), *raw);
+    else
+        Load(*loader, Sender->Tag(), paths, firstChannel);
 }
 
 void TMainForm::BeforeStoreChange()

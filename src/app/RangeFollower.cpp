@@ -98,8 +98,9 @@ std::vector<RangeFollower::FileState> RangeFollower::SeriesFiles(int range) cons
     const QString dropped = LastDroppedPath(window_, range);
     if (dropped.isEmpty())
         return files;
-    // A sound file or a table holds every channel itself: it is the whole series.
-    if (FileKindOf(QFile::encodeName(dropped).toStdString()) != FileKind::Series) {
+    // A sound file, a table or a raw file holds every channel itself: it is the whole series.
+    if (window_.RangePanels()[range]->DropRaw() ||
+        FileKindOf(QFile::encodeName(dropped).toStdString()) != FileKind::Series) {
         const QFileInfo info(dropped);
         files.push_back({info.filePath(), info.size(), info.lastModified().toMSecsSinceEpoch(),
                          info.metadataChangeTime().toMSecsSinceEpoch()});
@@ -340,6 +341,7 @@ void RangeFollower::Reload(int range)
         const QString dropped = target->DropFiles().first();
         const QString first = ChannelFilePath(SeriesOf(dropped), 0);
         const bool wholeFile =
+            target->DropRaw() ||
             FileKindOf(QFile::encodeName(dropped).toStdString()) != FileKind::Series;
         if (!wholeFile && !FileExists(QFile::encodeName(first).toStdString()))
             throw EFOpenError(QFile::encodeName(first).toStdString());

@@ -245,6 +245,25 @@ void Settings::SetFolder(const QString& dialog, const QString& folder)
     Written();
 }
 
+// A folder's path as one key: its slashes would be groups.
+static QString RawFormatKey(const QString& folder)
+{
+    return QStringLiteral("rawFormats/") + QString::fromLatin1(QUrl::toPercentEncoding(folder));
+}
+
+QString Settings::RawFormatOf(const QString& folder) const
+{
+    return Get(RawFormatKey(folder)).toString();
+}
+
+void Settings::SetRawFormatOf(const QString& folder, const QString& format)
+{
+    if (RawFormatOf(folder) == format)
+        return;
+    Set(RawFormatKey(folder), format);
+    Written();
+}
+
 QList<RecentEntry> Settings::Recent()
 {
     QList<RecentEntry> entries;

@@ -71,6 +71,10 @@ public:
     QString Folder(const QString& dialog) const;
     void SetFolder(const QString& dialog, const QString& folder);
 
+    // How a raw file of folder was last opened, as --raw takes it; empty: never.
+    QString RawFormatOf(const QString& folder) const;
+    void SetRawFormatOf(const QString& folder, const QString& format);
+
     // The recent series, newest first, at most kMaxRecent.
     QList<RecentEntry> Recent();
     // Puts entry first (a copy further down goes) and keeps the newest kMaxRecent,

@@ -90,7 +90,7 @@ void WindowActions::ActOnCommandLine(const CommandLine& line)
         view_->SetSliderCoversAll(true, false);
     for (const UserAction& action : line.actions) {
         if (action.kind == UserAction::Kind::Drop)
-            files_->DropTyped(action.range, AsDroppedPath(action.path));
+            files_->DropTyped(action.range, AsDroppedPath(action.path), action.raw);
         else if (action.kind == UserAction::Kind::Scan)
             window_.tbScanToGraph()->SetPosition(action.position);
         else

@@ -61,7 +61,8 @@ public:
     // Asks ChooseOpenFile for a file, starting in the folder of the file last dropped or
     // opened onto that target (else onto any), and drops it onto the target of range.
     void OpenInto(int range);
-    // Drops each range's last dropped paths again, ranges in order; keeps the scan position.
+    // Drops each range's last dropped paths again (a raw file as raw samples in the same
+    // format), ranges in order; keeps the scan position.
     void Reload();
     // Asks ChooseSaveFile for a name and saves the whole graph area there as PNG, as
     // orvalis-render --png does; an error goes to the error box.

@@ -47,6 +47,13 @@ std::vector<KeyRow> MakeWindowRows()
          QStringLiteral("the last 10 series opened, newest first: drop one onto its range "
                         "again; \"Clear recent\" empties the list"),
          {M::Files, 3}},
+        {QStringLiteral("Open raw samples..."),
+         {},
+         P::Menu,
+         QStringLiteral("choose a file of raw 16-bit samples, then its channel count, byte "
+                        "order, signedness, bytes to skip and range, with a preview of the "
+                        "first samples (remembered per folder); F5 and follow read it so again"),
+         {M::Files, 4}},
         {QStringLiteral("Reload"),
          {Qt::Key_F5},
          P::Window,

@@ -296,13 +296,12 @@ bool TakesValue(Program program, std::string_view arg)
 {
     const bool render = program == Program::Render;
     return arg == "--scan" || arg == "--strip-height" || arg == "--strip-scale" ||
-           arg == "--rate" || arg == "--calibrate" ||
-           (render &&
-            (arg == "--raw" || arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
-             arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
-             arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
-             arg == "--spectrum-csv" || arg == "--spectrum-segment" || arg == "--spectrum-width" ||
-             arg == "--spectrum-height")) ||
+           arg == "--rate" || arg == "--calibrate" || arg == "--raw" ||
+           (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
+                       arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
+                       arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
+                       arg == "--spectrum-csv" || arg == "--spectrum-segment" ||
+                       arg == "--spectrum-width" || arg == "--spectrum-height")) ||
            DropTarget(arg).has_value();
 }
 
@@ -459,13 +458,18 @@ const char* Usage(Program program)
     if (program == Program::Viewer)
         return "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
                "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
-               "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]\n"
+               "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--raw FORMAT] [--no-settings] "
+               "[PATH...]\n"
                "Opens the Orvalis window and acts on it as a user would, in the order given,\n"
                "once the window is shown.\n"
                "\n"
                "  --range-a PATH  drop PATH onto \"Range A\" (may repeat)\n"
                "  --range-b PATH  drop PATH onto \"Range B\" (may repeat)\n"
                "  --mixed PATH    drop PATH onto \"Mixed Range\" (may repeat)\n"
+               "  --raw CHANNELS[:le|be][:s16|u16][:skip=BYTES]\n"
+               "                  read the PATH that follows as raw 16-bit samples, frames of\n"
+               "                  CHANNELS (1 to 4096; little-endian, signed, no skip unless\n"
+               "                  given); F5 and --follow read it so again\n"
                "  --scan N        move the scan selector to N (clamped to its minimum and "
                "maximum)\n"
                "  --follow        reload a range by itself when its channel files change\n"

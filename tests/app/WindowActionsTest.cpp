@@ -508,6 +508,7 @@ TEST_F(WindowActionsTest, ContextMenuOffersFollowAndTheWaysOut)
     EXPECT_EQ(texts, (QStringList{"Follow changes\t",
                                   "Reload\tF5",
                                   "Open recent\t",
+                                  "Open raw samples...\t",
                                   "Strip height\t",
                                   "Strip scale\tCtrl+Shift+L",
                                   "Join samples\tCtrl+J",

@@ -122,17 +122,35 @@ struct ErrorCase {
     const char* message;
 };
 
-// A --raw holds for the one drop that follows it, wherever other options stand between.
+// A --raw holds for the one drop that follows it, wherever other options stand between,
+// on both command lines; the viewer's plain PATHs (also after --) are drops too.
 TEST(CommandLineTest, RawHoldsForTheNextDrop)
 {
-    const CommandLine line =
-        Parse(Program::Render, {"--range-a", "a.txt", "--raw", "4:be", "--scan", "3", "--mixed",
-                                "cap.bin", "--range-b", "b.txt"});
-    ASSERT_EQ(line.actions.size(), 4u);
-    EXPECT_EQ(line.actions[0].raw, "");
-    EXPECT_EQ(line.actions[2].path, "cap.bin");
-    EXPECT_EQ(line.actions[2].raw, "4:be");
-    EXPECT_EQ(line.actions[3].raw, "");
+    struct Case {
+        Program program;
+        std::vector<const char*> args;
+        std::vector<std::string> raws; // each drop's, in order
+    };
+    const Case cases[] = {
+        {Program::Render,
+         {"--range-a", "a.txt", "--raw", "4:be", "--scan", "3", "--mixed", "cap.bin", "--range-b",
+          "b.txt"},
+         {"", "4:be", ""}},
+        {Program::Viewer,
+         {"--range-a", "a.txt", "--raw", "4:be", "--scan", "3", "--mixed", "cap.bin", "--range-b",
+          "b.txt"},
+         {"", "4:be", ""}},
+        {Program::Viewer, {"--raw", "2:u16", "cap.bin", "b.txt"}, {"2:u16", ""}},
+        {Program::Viewer, {"a.txt", "--raw", "1:skip=8", "--", "cap.bin"}, {"", "1:skip=8"}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.program, c.args);
+        std::vector<std::string> raws;
+        for (const UserAction& action : line.actions)
+            if (action.kind == UserAction::Kind::Drop)
+                raws.push_back(action.raw);
+        EXPECT_EQ(raws, c.raws) << c.args.size() << " arguments";
+    }
 }
 
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
@@ -176,6 +194,18 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrongInOneLine)
         {"raw without a path after it",
          Program::Render,
          {"--range-a", "cap.bin", "--raw", "4"},
+         "--raw needs a PATH after it"},
+        {"the viewer's raw format not read",
+         Program::Viewer,
+         {"--raw", "2:s8", "cap.bin"},
+         "--raw needs CHANNELS[:le|be][:s16|u16][:skip=BYTES], CHANNELS 1 to 4096, not '2:s8'"},
+        {"the viewer's raw without a path after it",
+         Program::Viewer,
+         {"cap.bin", "--raw", "4"},
+         "--raw needs a PATH after it"},
+        {"nor after the third plain path",
+         Program::Viewer,
+         {"a", "b", "c", "--raw", "4", "d"},
          "--raw needs a PATH after it"},
     };
     for (const auto& c : cases) {
@@ -302,11 +332,11 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
     EXPECT_EQ(viewer.substr(0, viewer.find('\n')),
               "Usage: orvalis [--range-a PATH] [--range-b PATH] [--mixed PATH] [--scan N] "
               "[--follow] [--slider-covers-all] [--rate RANGE:HZ] "
-              "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--no-settings] [PATH...]");
+              "[--calibrate CHANNEL:GAIN:OFFSET[:UNIT]] [--raw FORMAT] [--no-settings] [PATH...]");
     for (const char* option :
          {"--range-a", "--range-b", "--mixed", "--scan", "--follow", "--help", "--version",
           "--strip-height", "--no-settings", "--rate", "--calibrate", "--slider-covers-all",
-          "--strip-scale", "--join-samples"})
+          "--strip-scale", "--join-samples", "--raw"})
         EXPECT_NE(viewer.find(option), std::string::npos) << option;
     const std::string render = Usage(Program::Render);
     for (const char* option : {"--range-a",

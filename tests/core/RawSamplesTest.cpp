@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,16 @@ TEST(RawFormat, ReadsTheFourValues)
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(ParseRawFormat(c.text), c.format) << c.text;
+}
+
+// What the window remembers and hands on reads back as the same format.
+TEST(RawFormat, TextReadsBackAsTheSameFormat)
+{
+    const RawFormat formats[] = {
+        {1, false, true, 0}, {4096, true, false, 18446744073709551615ull}, {3, true, true, 44}};
+    for (const RawFormat& format : formats)
+        EXPECT_EQ(ParseRawFormat(RawFormatText(format)), format) << RawFormatText(format);
+    EXPECT_EQ(RawFormatText({4, false, true, 0}), "4:le:s16:skip=0");
 }
 
 // Bytes of frames, each sample as the format writes it.
@@ -126,6 +137,48 @@ INSTANTIATE_TEST_SUITE_P(
                               {},
                               "cap.bin: 5 bytes after the last whole frame, from byte 0"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The preview's first frames are the start of what a load reads, in every format; a
+// file with fewer whole frames gives those it has, one shorter than a frame none.
+TEST(RawSamples, FirstFramesAreTheStartOfTheLoad)
+{
+    TempDir dir;
+    std::vector<std::vector<int>> frames;
+    for (int i = 0; i < 40; ++i)
+        frames.push_back({i * 1543 % 65536, 65535 - i * 3, i});
+    const RawFormat formats[] = {{3, false, true, 0},
+                                 {3, true, false, 0},
+                                 {2, true, true, 5},
+                                 {1, false, false, 1},
+                                 {7, false, true, 0}};
+    for (const bool bigEndian : {false, true}) {
+        const std::string path = dir.Write("cap.bin", "xyzab" + Frames(frames, bigEndian));
+        for (RawFormat format : formats) {
+            format.bigEndian = bigEndian;
+            const FileColumns whole = ReadRawSamples(path, format, {});
+            for (const std::uint64_t wanted : {std::uint64_t{8}, std::uint64_t{1000}}) {
+                const auto first = FirstRawFrames(path, format, wanted);
+                ASSERT_EQ(first.size(), whole.columns.size());
+                for (std::size_t k = 0; k < first.size(); ++k) {
+                    const auto& column = whole.columns[k];
+                    const auto n = std::min<std::size_t>(column.size(), wanted);
+                    EXPECT_EQ(first[k],
+                              std::vector<std::uint16_t>(column.begin(), column.begin() + long(n)))
+                        << RawFormatText(format) << " channel " << k;
+                }
+            }
+        }
+    }
+    const std::string shortFile = dir.Write("short.bin", "abc");
+    EXPECT_EQ(FirstRawFrames(shortFile, {2, false, true, 0}, 8),
+              std::vector<std::vector<std::uint16_t>>(2));
+    EXPECT_EQ(FirstRawFrames(shortFile, {1, false, true, 100}, 8),
+              std::vector<std::vector<std::uint16_t>>(1));
+    EXPECT_EQ(ErrorOf([&] {
+                  FirstRawFrames(dir.Path("none.bin"), {1, false, true, 0}, 8);
+              }),
+              "Cannot open file " + dir.Path("none.bin"));
+}
 
 // A raw load leaves what a text series of the same values leaves, host calls included.
 TEST(RawSamples, LoadAsTheSameValuesWrittenAsText)

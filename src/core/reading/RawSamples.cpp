@@ -58,6 +58,12 @@ std::optional<RawFormat> ParseRawFormat(std::string_view text)
     return format;
 }
 
+std::string RawFormatText(const RawFormat& format)
+{
+    return std::to_string(format.channels) + (format.bigEndian ? ":be" : ":le") +
+           (format.isSigned ? ":s16" : ":u16") + ":skip=" + std::to_string(format.skip);
+}
+
 FileColumns ReadRawSamples(const std::string& fileName, const RawFormat& format,
                            const ReadPulse& pulse)
 {
@@ -124,6 +130,35 @@ FileColumns ReadRawSamples(const std::string& fileName, const RawFormat& format,
         result.fault = std::make_exception_ptr(error);
     }
     return result;
+}
+
+std::vector<std::vector<std::uint16_t>>
+FirstRawFrames(const std::string& fileName, const RawFormat& format, std::uint64_t maxFrames)
+{
+    ChannelFile file(fileName);
+    const auto channels = static_cast<std::size_t>(format.channels);
+    const std::uint64_t frameBytes = 2 * channels;
+    const std::uint64_t size = file.Size();
+    const std::uint64_t data = size > format.skip ? size - format.skip : 0;
+    const std::uint64_t frames = std::min(maxFrames, data / frameBytes);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(frames * frameBytes));
+    for (std::size_t got = 0; got < bytes.size();) {
+        const std::size_t more = file.ReadAt(
+            format.skip + got, reinterpret_cast<char*>(bytes.data()) + got, bytes.size() - got);
+        if (more == 0)
+            throw EFOpenError(fileName);
+        got += more;
+    }
+    std::vector<std::vector<std::uint16_t>> columns(channels);
+    for (std::size_t k = 0; k < channels; ++k)
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            const unsigned char* in = bytes.data() + i * frameBytes + 2 * k;
+            auto value = static_cast<std::uint16_t>(format.bigEndian ? (in[0] << 8) | in[1]
+                                                                     : (in[1] << 8) | in[0]);
+            columns[k].push_back(format.isSigned ? static_cast<std::uint16_t>(value ^ 0x8000u)
+                                                 : value);
+        }
+    return columns;
 }
 
 } // namespace orvalis
