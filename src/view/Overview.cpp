@@ -1,5 +1,7 @@
 #include "Overview.h"
 
+#include "OverviewAxis.h"
+
 #include "ChannelRead.h"
 
 #include "Errors.h"
@@ -23,23 +25,8 @@ namespace {
 // Narrower than this, the names would show too little of themselves: left out.
 constexpr std::int32_t kNarrowestNames = 32;
 constexpr std::int32_t kNamePadding = 4;
-constexpr std::int32_t kTickRows = 3;
-// Round numbers on the axis stand at least this many columns apart.
-constexpr std::int32_t kAxisLabelPitch = 80;
 
 const char* const kRangeNames[] = {"Range A", "Range B", "Mixed Range"};
-
-const QFont& OverviewFont()
-{
-    static const QFont font = [] {
-        QFont f;
-        f.setStyleHint(QFont::SansSerif);
-        f.setPixelSize(kOverviewFontPixels);
-        f.setStyleStrategy(QFont::NoSubpixelAntialias);
-        return f;
-    }();
-    return font;
-}
 
 const TextLayouts::LaidOut& LayOut(const QString& text)
 {
@@ -124,124 +111,6 @@ void DrawNames(QPainter& painter, const Overview& overview,
     }
 }
 
-// The first column that shows scan s of the view.
-std::int32_t ColumnOf(const Overview& overview, std::int64_t s)
-{
-    const std::int64_t shown = overview.endScan - overview.firstScan;
-    auto c = std::int32_t((s - overview.firstScan) * overview.columns / shown);
-    c = std::clamp(c, 0, overview.columns - 1);
-    while (c > 0 && overview.EndScan(c - 1) > s)
-        --c;
-    while (c + 1 < overview.columns && overview.EndScan(c) <= s)
-        ++c;
-    return c;
-}
-
-// 1, 2, 5 times a power of ten: the smallest such step at least `least`.
-std::int64_t RoundStep(double least)
-{
-    std::int64_t power = 1;
-    for (;;) {
-        for (const std::int64_t m : {1, 2, 5})
-            if (double(m * power) >= least)
-                return m * power;
-        power *= 10;
-    }
-}
-
-// 1, 2, 5 times a power of ten, fractions too: the smallest such step at least `least`.
-double RoundSeconds(double least)
-{
-    double power = std::pow(10.0, std::floor(std::log10(least)));
-    for (;;) {
-        for (const double m : {1.0, 2.0, 5.0})
-            if (m * power >= least * (1 - 1e-12))
-                return m * power;
-        power *= 10;
-    }
-}
-
-// The decimals a step needs in the form's smallest unit.
-int StepDecimals(double step, TimeForm form)
-{
-    const double inUnit = form == TimeForm::Milliseconds ? step * 1000 : step;
-    return std::clamp(int(std::ceil(-std::log10(inUnit) - 1e-9)), 0, 9);
-}
-
-// Where the axis writes: its labels' places and texts.
-struct AxisLabel {
-    std::int64_t scan;
-    QString text;
-};
-
-// The first and last scan shown at the ends, round scan numbers (or, with a rate, round
-// times) between.
-void DrawAxis(QPainter& painter, const Overview& overview)
-{
-    if (overview.endScan <= overview.firstScan)
-        return;
-    const QFontMetrics metrics(OverviewFont());
-    const std::int32_t textTop = overview.axisTop + kTickRows;
-    const std::int32_t baseline = textTop + metrics.ascent();
-    const auto tick = [&](std::int32_t x) {
-        painter.fillRect(QRect(x, overview.axisTop, 1, kTickRows), QColor::fromRgb(kOverviewInk));
-    };
-    const std::int64_t last = overview.endScan - 1;
-    const double scansPerColumn = overview.ScansPerColumn();
-    std::vector<AxisLabel> between;
-    QString firstText;
-    QString lastText;
-    if (!overview.rate) {
-        firstText = QString::number(overview.firstScan);
-        lastText = QString::number(last);
-        const std::int64_t step = RoundStep(std::max(1.0, scansPerColumn * kAxisLabelPitch));
-        for (std::int64_t s = (overview.firstScan / step + 1) * step; s < last; s += step)
-            between.push_back({s, QString::number(s)});
-    } else {
-        const double scanSeconds = double(kScanLength) / *overview.rate;
-        const double startOf = double(overview.firstScan) * scanSeconds;
-        const double lastAt = double(last) * scanSeconds;
-        const TimeForm form =
-            TimeFormFor(double(overview.endScan - overview.firstScan) * scanSeconds);
-        const double step =
-            RoundSeconds(std::max(1.0, scansPerColumn * kAxisLabelPitch) * scanSeconds);
-        const int decimals = StepDecimals(step, form);
-        firstText = OverviewTimeText(startOf, form, decimals);
-        lastText = OverviewTimeText(lastAt, form, decimals);
-        for (double k = std::floor(startOf / step) + 1; k * step < lastAt; ++k) {
-            const double t = k * step;
-            // The scan whose start is nearest the time: a label marks where it begins.
-            const auto s = std::int64_t(std::llround(t / scanSeconds));
-            if (s <= overview.firstScan || s >= last)
-                continue;
-            between.push_back({s, OverviewTimeText(t, form, decimals)});
-        }
-    }
-    const std::int32_t firstX = overview.left;
-    const std::int32_t lastX = overview.left + ColumnOf(overview, last);
-    tick(firstX);
-    painter.drawText(firstX, baseline, firstText);
-    std::int32_t freeFrom = firstX + metrics.horizontalAdvance(firstText) + 6;
-    std::int32_t freeTo = overview.Width();
-    if (last != overview.firstScan) {
-        tick(lastX);
-        const std::int32_t w = metrics.horizontalAdvance(lastText);
-        const std::int32_t x = std::max(freeFrom, std::min(lastX, overview.Width() - w));
-        painter.drawText(x, baseline, lastText);
-        freeTo = x - 6;
-    }
-    for (const AxisLabel& label : between) {
-        const std::int32_t x = overview.left + ColumnOf(overview, label.scan);
-        const std::int32_t w = metrics.horizontalAdvance(label.text);
-        const std::int32_t at = x - w / 2;
-        if (at < freeFrom || at + w > freeTo)
-            continue;
-        tick(x);
-        painter.drawText(at, baseline, label.text);
-        freeFrom = at + w + 6;
-    }
-}
-
 void MarkColumn(QImage& image, std::int32_t x, std::int32_t rows)
 {
     for (std::int32_t y = 0; y < rows; ++y)
@@ -274,6 +143,31 @@ QString ScansText(std::int64_t first, std::int64_t last)
 }
 
 } // namespace
+
+const QFont& OverviewFont()
+{
+    static const QFont font = [] {
+        QFont f;
+        f.setStyleHint(QFont::SansSerif);
+        f.setPixelSize(kOverviewFontPixels);
+        f.setStyleStrategy(QFont::NoSubpixelAntialias);
+        return f;
+    }();
+    return font;
+}
+
+// The first column that shows scan s of the view.
+std::int32_t OverviewColumnOf(const Overview& overview, std::int64_t s)
+{
+    const std::int64_t shown = overview.endScan - overview.firstScan;
+    auto c = std::int32_t((s - overview.firstScan) * overview.columns / shown);
+    c = std::clamp(c, 0, overview.columns - 1);
+    while (c > 0 && overview.EndScan(c - 1) > s)
+        --c;
+    while (c + 1 < overview.columns && overview.EndScan(c) <= s)
+        ++c;
+    return c;
+}
 
 ScanBounds OverviewChannel::Bounds(std::int64_t first, std::int64_t end) const noexcept
 {
@@ -353,8 +247,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> Overview::ColumnsOf(std::in
 {
     if (to < firstScan || from >= endScan || from > to || endScan <= firstScan)
         return std::nullopt;
-    const std::int32_t first = ColumnOf(*this, std::max(from, firstScan));
-    std::int32_t last = ColumnOf(*this, std::min(to, endScan - 1));
+    const std::int32_t first = OverviewColumnOf(*this, std::max(from, firstScan));
+    std::int32_t last = OverviewColumnOf(*this, std::min(to, endScan - 1));
     while (last + 1 < columns && FirstScan(last + 1) <= std::min(to, endScan - 1))
         ++last;
     return std::pair{left + first, left + last};
@@ -481,37 +375,10 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
         painter.setPen(QColor::fromRgb(kOverviewInk));
         if (overview.left > 0)
             DrawNames(painter, overview, channels);
-        DrawAxis(painter, overview);
+        DrawOverviewAxis(painter, overview);
     }
     MarkScan(overview, scan);
     return overview;
-}
-
-TimeForm TimeFormFor(double spanSeconds)
-{
-    if (spanSeconds < 1)
-        return TimeForm::Milliseconds;
-    return spanSeconds < 600 ? TimeForm::Seconds : TimeForm::MinutesSeconds;
-}
-
-QString OverviewTimeText(double seconds, TimeForm form, int decimals)
-{
-    switch (form) {
-    case TimeForm::Milliseconds:
-        return QString::number(seconds * 1000, 'f', decimals) + QStringLiteral(" ms");
-    case TimeForm::Seconds: return QString::number(seconds, 'f', decimals) + QStringLiteral(" s");
-    case TimeForm::MinutesSeconds: break;
-    }
-    // Rounded once, so that 59.96 s at one decimal is 1:00.0, not 0:60.0.
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(seconds * scale) / scale;
-    const double minutes = std::floor(rounded / 60);
-    const double rest = rounded - minutes * 60;
-    const QString secondsText = QString::number(rest, 'f', decimals);
-    const int wholeDigits =
-        secondsText.indexOf('.') < 0 ? int(secondsText.size()) : int(secondsText.indexOf('.'));
-    return QString::number(minutes, 'f', 0) + ':' +
-           (wholeDigits < 2 ? QStringLiteral("0") : QString()) + secondsText;
 }
 
 void SaveOverviewPicture(const QImage& image, const std::string& path)
