@@ -2,6 +2,26 @@
 
 namespace orvalis {
 
+// The options both programs take, in the words of both usage texts: a macro, so that each
+// text stays one literal.
+#define ORVALIS_SHARED_OPTIONS                                                                     \
+    "  --slider-covers-all\n"                                                                      \
+    "                  the scan selector's maximum is the largest over every loaded\n"             \
+    "                  channel, not the last one loaded's\n"                                       \
+    "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"                \
+    "                  seconds (a finite number of Hz above 0)\n"                                  \
+    "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"                                                   \
+    "                  values of CHANNEL (a0, b3, m1; a, b or m: every channel of\n"               \
+    "                  the range) as raw x GAIN + OFFSET in UNIT (up to 16 characters)\n"          \
+    "  --strip-height N|exact\n"                                                                   \
+    "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"             \
+    "                  as its channel's span (exact, the default)\n"                               \
+    "  --strip-scale scan|channel\n"                                                               \
+    "                  draw each scan from its own smallest and largest sample\n"                  \
+    "                  (scan, the default) or every scan on its channel's scale,\n"                \
+    "                  the channel's lowest value on the bottom row (channel)\n"                   \
+    "  --join-samples  join each sample to the next one's row by a vertical line\n"
+
 const char* Usage(Program program)
 {
     if (program == Program::Viewer)
@@ -21,23 +41,8 @@ const char* Usage(Program program)
                "                  given); F5 and --follow read it so again\n"
                "  --scan N        move the scan selector to N (clamped to its minimum and "
                "maximum)\n"
-               "  --follow        reload a range by itself when its channel files change\n"
-               "  --slider-covers-all\n"
-               "                  the scan selector's maximum is the largest over every loaded\n"
-               "                  channel, not the last one loaded's\n"
-               "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
-               "                  seconds (a finite number of Hz above 0)\n"
-               "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
-               "                  values of CHANNEL (a0, b3, m1; a, b or m: every channel of\n"
-               "                  the range) as raw x GAIN + OFFSET in UNIT (up to 16 characters)\n"
-               "  --strip-height N|exact\n"
-               "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
-               "                  as its channel's span (exact, the default)\n"
-               "  --strip-scale scan|channel\n"
-               "                  draw each scan from its own smallest and largest sample\n"
-               "                  (scan, the default) or every scan on its channel's scale,\n"
-               "                  the channel's lowest value on the bottom row (channel)\n"
-               "  --join-samples  join each sample to the next one's row by a vertical line\n"
+               "  --follow        reload a range by itself when its channel files "
+               "change\n" ORVALIS_SHARED_OPTIONS
                "  --no-settings   start with the default settings and save none (the file\n"
                "                  dialogs' folders, recent series, window places, play rate)\n"
                "  PATH            dropped onto \"Range A\", \"Range B\" and \"Mixed Range\"\n"
@@ -59,23 +64,8 @@ const char* Usage(Program program)
            "                  read the PATH that follows as raw 16-bit samples, frames of\n"
            "                  CHANNELS (1 to 4096; little-endian, signed, no skip unless\n"
            "                  given)\n"
-           "  --scan N        move the scan selector to N (clamped to its minimum and maximum)\n"
-           "  --slider-covers-all\n"
-           "                  the scan selector's maximum is the largest over every loaded\n"
-           "                  channel, not the last one loaded's\n"
-           "  --rate RANGE:HZ the sample rate of what RANGE (a, b or m) holds: times in\n"
-           "                  seconds (a finite number of Hz above 0)\n"
-           "  --calibrate CHANNEL:GAIN:OFFSET[:UNIT]\n"
-           "                  values of CHANNEL (a0, b3, m1; a, b or m: every channel of\n"
-           "                  the range) as raw x GAIN + OFFSET in UNIT (up to 16 characters)\n"
-           "  --strip-height N|exact\n"
-           "                  draw every strip N pixels tall (1 to 65535), or each as tall\n"
-           "                  as its channel's span (exact, the default)\n"
-           "  --strip-scale scan|channel\n"
-           "                  draw each scan from its own smallest and largest sample\n"
-           "                  (scan, the default) or every scan on its channel's scale,\n"
-           "                  the channel's lowest value on the bottom row (channel)\n"
-           "  --join-samples  join each sample to the next one's row by a vertical line\n"
+           "  --scan N        move the scan selector to N (clamped to its minimum and "
+           "maximum)\n" ORVALIS_SHARED_OPTIONS
            "  --png FILE      save the whole graph area (800 pixels wide) as a PNG image\n"
            "  --overview FILE save the overview of all channels' scans as a PNG image\n"
            "  --overview-width W\n"
@@ -134,5 +124,7 @@ const char* VersionText()
 {
     return "orvalis " ORVALIS_VERSION "\n";
 }
+
+#undef ORVALIS_SHARED_OPTIONS
 
 } // namespace orvalis
