@@ -13,6 +13,7 @@
 #include "ScanMarks.h"
 #include "ScanTrackBar.h"
 #include "SpectrumWindow.h"
+#include "ToolWindowKeys.h"
 #include "UnitsWindow.h"
 
 #include <QAction>
@@ -24,6 +25,19 @@
 #include <utility>
 
 namespace orvalis {
+
+namespace {
+
+// Where it was left, or else over the main window, where the user looks: never the
+// screen's corner.
+void PlaceToolWindow(RememberedPlaces& places, QWidget& window, const QString& name,
+                     const QWidget& over)
+{
+    if (!places.Keep(window, name))
+        CentreOver(window, over, false);
+}
+
+} // namespace
 
 ChildWindows::ChildWindows(TMainForm& window, const ChannelStore& store, RememberedPlaces& places,
                            FileActions& files, MeasureActions& measure, ActionDialogs& dialogs,
@@ -106,7 +120,7 @@ void ChildWindows::OpenSpectrum()
         };
         connect(&measure_.Marks(), &ScanMarks::Changed, spectrum_,
                 [this] { spectrum_->Show(measure_.Marks().SpanOrWhole()); });
-        places_.Keep(*spectrum_, QStringLiteral("spectrum"));
+        PlaceToolWindow(places_, *spectrum_, QStringLiteral("spectrum"), window_);
         spectrum_->Show(measure_.Marks().SpanOrWhole());
     }
     spectrum_->show();
@@ -144,7 +158,7 @@ void ChildWindows::OpenUnits()
 {
     if (!units_) {
         units_ = new UnitsWindow(window_, &window_);
-        places_.Keep(*units_, QStringLiteral("units"));
+        PlaceToolWindow(places_, *units_, QStringLiteral("units"), window_);
     }
     units_->ShowRange(menuRange_);
     units_->show();
@@ -156,7 +170,7 @@ void ChildWindows::OpenHelp()
 {
     if (!help_) {
         help_ = new HelpWindow(&window_);
-        places_.Keep(*help_, QStringLiteral("keysAndMouse"));
+        PlaceToolWindow(places_, *help_, QStringLiteral("keysAndMouse"), window_);
     }
     help_->show();
     help_->raise();

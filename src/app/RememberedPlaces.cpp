@@ -24,14 +24,14 @@ RememberedPlaces::~RememberedPlaces()
             Save(kept);
 }
 
-void RememberedPlaces::Keep(QWidget& window, const QString& name)
+bool RememberedPlaces::Keep(QWidget& window, const QString& name)
 {
     const QByteArray geometry = settings_.Geometry(name);
     // restoreGeometry moves a place off every screen back onto one.
-    if (!geometry.isEmpty())
-        window.restoreGeometry(geometry);
+    const bool restored = !geometry.isEmpty() && window.restoreGeometry(geometry);
     kept_.push_back({&window, name});
     window.installEventFilter(this);
+    return restored;
 }
 
 bool RememberedPlaces::eventFilter(QObject* watched, QEvent* event)

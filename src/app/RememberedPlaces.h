@@ -21,8 +21,9 @@ public:
     explicit RememberedPlaces(Settings& settings);
     ~RememberedPlaces() override;
 
-    // Puts window where it was last kept under name, and keeps its place from now on.
-    void Keep(QWidget& window, const QString& name);
+    // Puts window where it was last kept under name, and keeps its place from now on;
+    // false when none was kept (the window stands where it was).
+    bool Keep(QWidget& window, const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,9 +22,10 @@ void CloseByKeys(QWidget& window)
     window.addAction(close);
 }
 
-void CentreOver(QWidget& window, const QWidget& over)
+void CentreOver(QWidget& window, const QWidget& over, bool fit)
 {
-    window.adjustSize();
+    if (fit)
+        window.adjustSize();
     const QRect frame = over.frameGeometry();
     QRect placed(QPoint(0, 0), window.frameGeometry().size());
     placed.moveCenter(frame.center());

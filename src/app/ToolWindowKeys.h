@@ -10,7 +10,7 @@ namespace orvalis {
 void CloseByKeys(QWidget& window);
 
 // Places `window` (not yet shown, or shown) centred over `over`'s frame, wholly inside
-// `over`'s screen where it fits.
-void CentreOver(QWidget& window, const QWidget& over);
+// `over`'s screen where it fits; at its size hint first when fit.
+void CentreOver(QWidget& window, const QWidget& over, bool fit = true);
 
 } // namespace orvalis

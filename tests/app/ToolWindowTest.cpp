@@ -13,6 +13,7 @@
 #include "SeriesFolder.h"
 #include "SpectrumWindow.h"
 #include "StatisticsWindow.h"
+#include "UnitsWindow.h"
 #include "WindowActions.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -29,6 +31,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <functional>
@@ -149,6 +153,25 @@ TEST_F(ToolWindowTest, LoadingAndExportingWindowsOpenCentredOverTheMainWindow)
             << shown->frameGeometry().x() << "," << shown->frameGeometry().y();
         watch.End();
     }
+}
+
+// A tool window without a place of its own opens over the main window, at its own size,
+// not at the screen's corner.
+TEST_F(ToolWindowTest, AToolWindowOpensCentredOverTheMainWindowAtFirst)
+{
+    window.move(37, 23);
+    QApplication::processEvents();
+    actions.OpenUnits();
+    ASSERT_NE(actions.Units(), nullptr);
+    QWidget& units = *actions.Units();
+    QApplication::processEvents();
+    EXPECT_EQ(units.size(), QSize(640, 360));
+    const QRect area = window.screen()->availableGeometry();
+    ASSERT_TRUE(area.contains(QRect(QPoint(), units.frameGeometry().size()))) << "it fits";
+    const QPoint offset = units.frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4)
+        << units.frameGeometry().x() << "," << units.frameGeometry().y();
+    units.close();
 }
 
 // Every description fits its row, also once the window is narrower: none is cut.
