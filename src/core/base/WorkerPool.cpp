@@ -71,6 +71,19 @@ void WorkerPool::StartThreads()
     }
 }
 
+void WorkerPool::RunFront(std::deque<std::shared_ptr<State>>& from,
+                          std::unique_lock<std::mutex>& lock)
+{
+    const std::shared_ptr<State> state = std::move(from.front());
+    from.pop_front();
+    state->phase = Phase::Running;
+    lock.unlock();
+    Run(*state);
+    lock.lock();
+    state->phase = Phase::Done;
+    done_.notify_all();
+}
+
 void WorkerPool::Serve()
 {
     std::unique_lock lock(mutex_);
@@ -81,14 +94,7 @@ void WorkerPool::Serve()
         auto& from = !urgent_.empty() ? urgent_ : queued_;
         if (from.empty())
             return; // stopping, and nothing left to do
-        const std::shared_ptr<State> state = std::move(from.front());
-        from.pop_front();
-        state->phase = Phase::Running;
-        lock.unlock();
-        Run(*state);
-        lock.lock();
-        state->phase = Phase::Done;
-        done_.notify_all();
+        RunFront(from, lock);
     }
 }
 
@@ -97,14 +103,7 @@ bool WorkerPool::RunUrgent()
     std::unique_lock lock(mutex_);
     if (urgent_.empty())
         return false;
-    const std::shared_ptr<State> state = std::move(urgent_.front());
-    urgent_.pop_front();
-    state->phase = Phase::Running;
-    lock.unlock();
-    Run(*state);
-    lock.lock();
-    state->phase = Phase::Done;
-    done_.notify_all();
+    RunFront(urgent_, lock);
     return true;
 }
 

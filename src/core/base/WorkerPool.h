@@ -82,6 +82,8 @@ private:
     };
 
     static void Run(State& state) noexcept;
+    // Runs the first job of `from` without the lock (held when called and on return).
+    void RunFront(std::deque<std::shared_ptr<State>>& from, std::unique_lock<std::mutex>& lock);
     void StartThreads();
     void Serve();
     bool Unqueue(const std::shared_ptr<State>& state);

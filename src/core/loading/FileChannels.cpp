@@ -10,6 +10,7 @@
 #include "RawSamples.h"
 #include "SeriesNames.h"
 #include "SoundFile.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,7 +61,7 @@ std::vector<ColumnScans> ScansOfAll(const std::vector<BigVector<std::uint16_t>>&
         for (std::size_t k = next++; k < columns.size(); k = next++)
             scans[k] = ScansOf(columns[k]);
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = UsableThreads();
     std::vector<std::future<void>> helpers;
     for (std::size_t t = 1; t < std::min<std::size_t>(cores, columns.size()); ++t) {
         try {

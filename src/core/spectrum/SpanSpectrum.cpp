@@ -3,6 +3,7 @@
 #include "ChannelRead.h"
 
 #include "FftwPlans.h"
+#include "WorkerPool.h"
 
 #include <fftw3.h>
 
@@ -29,6 +30,13 @@ constexpr unsigned kMaxSpectrumThreads = 16;
 // A thread takes this many segments of a channel at least, so a short span is not cut
 // into pieces that cost more to hand out than to compute.
 constexpr std::size_t kSegmentsPerThread = 32;
+
+// The threads a spectrum may use: those asked for, else those the process may use.
+std::size_t ThreadsOf(const SpectrumOptions& options)
+{
+    const std::size_t threads = options.threads != 0 ? options.threads : UsableThreads();
+    return std::clamp<std::size_t>(threads, 1, kMaxSpectrumThreads);
+}
 
 // The samples [begin, end) a channel's file gave in a span.
 struct SpanSamples {
@@ -169,9 +177,7 @@ struct SpectrumRun::State {
             most = std::max(most, j.segments);
             total += j.segments;
         }
-        unsigned wanted =
-            options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-        wanted = std::clamp(wanted, 1u, kMaxSpectrumThreads);
+        const std::size_t wanted = ThreadsOf(options);
         threads =
             static_cast<unsigned>(std::clamp<std::size_t>(most / kSegmentsPerThread, 1, wanted));
         if (jobs.empty())
@@ -382,13 +388,6 @@ void RunWhole(SpectrumRun& run, std::size_t segment, std::size_t threads,
     while (!run.Step(step))
         if (pulse && pulse(run.Share()))
             throw ESpectrumCancelled();
-}
-
-std::size_t ThreadsOf(const SpectrumOptions& options)
-{
-    const unsigned threads =
-        options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-    return std::clamp(threads, 1u, kMaxSpectrumThreads);
 }
 
 } // namespace
