@@ -1,5 +1,6 @@
 // libFuzzer target: on any bytes, every form of the block-wise sample reader and the
-// whole loader must give what a plain reading of the syntax gives, line by line.
+// whole loader must give what a plain reading of the syntax gives, line by line; bytes
+// that begin as a gzip or zstd stream are decompressed instead.
 // The first byte chooses how many samples each read asks for and the reader's chunk
 // size, first pass and segments; the rest is the text.
 #include "ChannelLoader.h"
@@ -201,6 +202,53 @@ void CheckLoader(const std::string& file, const Expected& e, std::size_t chunkBy
     }
 }
 
+// A compressed stream, decompressed with a small limit: its text or one of its errors,
+// never a fault; read again from its start (the stream started anew) and from a point
+// inside it, the same text and the same error.
+void CheckCompressed(std::string_view bytes, CompressedText::Kind kind, std::size_t step)
+{
+    constexpr std::uint64_t kTextLimit = std::uint64_t{1} << 20;
+    const auto raw = [bytes](std::uint64_t offset, char* into, std::size_t n) -> std::size_t {
+        if (offset >= bytes.size())
+            return 0;
+        n = std::min<std::size_t>(n, bytes.size() - static_cast<std::size_t>(offset));
+        std::copy_n(bytes.data() + offset, n, into);
+        return n;
+    };
+    const auto readAll = [&](std::uint64_t from, std::string& text) {
+        CompressedText stream(kind, raw, "f0.txt.gz", kTextLimit);
+        std::vector<char> piece(step);
+        try {
+            for (std::uint64_t at = from;;) {
+                const std::size_t got = stream.ReadAt(at, piece.data(), piece.size());
+                if (got == 0)
+                    return std::string();
+                text.append(piece.data(), got);
+                at += got;
+            }
+        } catch (const Exception& e) {
+            return std::string(e.what());
+        }
+    };
+    std::string whole;
+    const std::string error = readAll(0, whole);
+    Check(whole.size() <= kTextLimit, "text past the limit");
+    std::string again;
+    Check(readAll(0, again) == error && again == whole, "the same text read again");
+    if (whole.size() > 1) {
+        const std::uint64_t middle = whole.size() / 2;
+        std::string tail;
+        const std::string tailError = readAll(middle, tail);
+        Check(tailError == error, "the same end from inside");
+        // A read that meets a corrupt stream gives nothing of its piece, so with an error
+        // the two readings may stop at other places: they agree as far as both went.
+        const std::string_view rest = std::string_view(whole).substr(middle);
+        const std::size_t common = error.empty() ? rest.size() : std::min(rest.size(), tail.size());
+        Check(error.empty() ? tail == rest : tail.substr(0, common) == rest.substr(0, common),
+              "the same text from inside");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -219,9 +267,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UsePlainLinesForm(FastestPlainLinesForm());
 
     // A compressed stream or a sound file, known by its first bytes, is another format
-    // (TableFuzz.cpp reads those): the text rules hold for every other file.
+    // (the stream is checked here, TableFuzz.cpp reads sound files): the text rules hold
+    // for every other file.
     CompressedText::Kind kind;
-    if (CompressedText::KindOf(text, kind) || LooksLikeSoundFile(text))
+    if (CompressedText::KindOf(text, kind)) {
+        CheckCompressed(text, kind, room);
+        return 0;
+    }
+    if (LooksLikeSoundFile(text))
         return 0;
     static const Folder folder;
     const std::string file = folder.Path() + "/f0.txt";
