@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "rec.wav: its header gives 1000 frames, the file holds 400", 2, 400},
         BadSound{"NoChannels", WavBytes(0, 0, 0),
                  "rec.wav: not a sound file that can be read (Channel count is zero.)", 0, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A container whose data chunk claims more than the file holds loads what it holds and
+// says so; the whole file says nothing.
+struct CutContainer {
+    const char* name;
+    const char* file;
+    int format;
+};
+
+class CutSoundContainers : public ::testing::TestWithParam<CutContainer> {};
+
+TEST_P(CutSoundContainers, LoadWhatTheyHoldAndSaySo)
+{
+    const CutContainer& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.Path(c.file);
+    WriteSound(path, c.format, 8000, TwoChannels(1000, -32768, 32767));
+    ChannelStore store;
+    RecordingHost host;
+    EXPECT_EQ(ErrorOf([&] { LoadChannelSet(store, host, 0, {path}); }), "");
+    ASSERT_EQ(store.GraphData[0].size(), 2u);
+    EXPECT_EQ(store.GraphData[0][0].Samples.size(), 1000u);
+
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1600);
+    const std::string message = ErrorOf([&] { LoadChannelSet(store, host, 0, {path}); });
+    ASSERT_EQ(store.GraphData[0].size(), 2u);
+    const std::size_t held = store.GraphData[0][0].Samples.size();
+    EXPECT_GT(held, 0u);
+    EXPECT_LT(held, 1000u);
+    EXPECT_EQ(store.GraphData[0][1].SamplesRead, held);
+    EXPECT_EQ(message, std::string(c.file) + ": its header gives 1000 frames, the file holds " +
+                           std::to_string(held));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sound, CutSoundContainers,
+    ::testing::Values(CutContainer{"Aiff", "rec.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                      CutContainer{"AiffOf8Bits", "rec.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8},
+                      CutContainer{"Caf", "rec.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+                      CutContainer{"W64", "rec.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                      CutContainer{"Wav", "rec.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusedFormat {

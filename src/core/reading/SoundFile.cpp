@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace orvalis {
@@ -106,15 +107,83 @@ std::string SampleFormatName(SNDFILE* file, int subtype)
     return "samples of an unknown format";
 }
 
-// The frames the header gives: a WAV's data chunk may claim more than the file holds,
-// which libsndfile quietly cuts to what is there. (Other containers put more than
-// samples in their data chunk, so its length says nothing exact of them.)
-sf_count_t DeclaredFrames(SNDFILE* file, const SF_INFO& info, int bytesPerSample)
+std::uint64_t BigEndian(const unsigned char* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The sample bytes an AIFF's SSND, a CAF's or a W64's data chunk claims, from the chunk
+// headers themselves: libsndfile quietly cuts a chunk running past the file's end to what
+// is there, and names no other chunk's length. Nothing when the chunk is not found or
+// says it runs to the end.
+std::optional<std::uint64_t> ClaimedSampleBytes(ChannelFile& file, int container)
+{
+    const std::uint64_t size = file.Size();
+    unsigned char head[24];
+    const auto read = [&](std::uint64_t at, std::size_t bytes) {
+        return at + bytes <= size && file.ReadAt(at, reinterpret_cast<char*>(head), bytes) == bytes;
+    };
+    // A file holds few chunks; a bound keeps a forged chain of empty ones short.
+    constexpr int kMostChunks = 4096;
+    if (container == SF_FORMAT_AIFF) {
+        std::uint64_t at = 12;
+        for (int n = 0; n < kMostChunks && read(at, 16); ++n) {
+            const std::uint64_t length = BigEndian(head + 4, 4);
+            if (std::memcmp(head, "SSND", 4) == 0) {
+                const std::uint64_t skipped = 8 + BigEndian(head + 8, 4); // offset, block size
+                return length < skipped ? 0 : length - skipped;
+            }
+            at += 8 + length + (length & 1);
+        }
+    } else if (container == SF_FORMAT_CAF) {
+        std::uint64_t at = 8;
+        for (int n = 0; n < kMostChunks && read(at, 12); ++n) {
+            const std::uint64_t length = BigEndian(head + 4, 8);
+            if (std::memcmp(head, "data", 4) == 0)
+                return length == ~std::uint64_t{0} || length < 4 ? std::nullopt
+                                                                 : std::optional(length - 4);
+            if (length > size)
+                break;
+            at += 12 + length;
+        }
+    } else if (container == SF_FORMAT_W64) {
+        static constexpr unsigned char kData[16] = {'d',  'a',  't',  'a',  0xf3, 0xac, 0xd3, 0x11,
+                                                    0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a};
+        std::uint64_t at = 40;
+        for (int n = 0; n < kMostChunks && read(at, 24); ++n) {
+            std::uint64_t length = 0; // little-endian, counting its own 24 bytes
+            for (int i = 7; i >= 0; --i)
+                length = length << 8 | head[16 + i];
+            if (length < 24)
+                break;
+            if (std::memcmp(head, kData, 16) == 0)
+                return length - 24;
+            if (length > size)
+                break;
+            at += (length + 7) & ~std::uint64_t{7};
+        }
+    }
+    return std::nullopt;
+}
+
+// The frames the header gives. A WAV's, an AIFF's, a CAF's or a W64's data chunk may
+// claim more than the file holds. (FLAC gives its frame count, which libsndfile keeps.)
+sf_count_t DeclaredFrames(SNDFILE* file, const SF_INFO& info, ChannelFile& source,
+                          int bytesPerSample)
 {
     sf_count_t frames = info.frames;
     const int container = info.format & SF_FORMAT_TYPEMASK;
-    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
+    const auto frameBytes = static_cast<std::uint64_t>(bytesPerSample) * info.channels;
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) {
+        if (const auto bytes = ClaimedSampleBytes(source, container))
+            frames = std::max<sf_count_t>(
+                frames, static_cast<sf_count_t>(std::min<std::uint64_t>(
+                            *bytes / frameBytes, std::numeric_limits<sf_count_t>::max())));
         return frames;
+    }
     SF_CHUNK_INFO wanted{};
     std::memcpy(wanted.id, "data", 4);
     wanted.id_size = 4;
@@ -122,8 +191,8 @@ sf_count_t DeclaredFrames(SNDFILE* file, const SF_INFO& info, int bytesPerSample
         SF_CHUNK_INFO found{};
         // RF64 and BW64 keep their real length elsewhere and write all ones here.
         if (sf_get_chunk_size(chunk, &found) == SF_ERR_NO_ERROR && found.datalen != 0xFFFFFFFFu)
-            frames = std::max<sf_count_t>(frames, static_cast<sf_count_t>(found.datalen) /
-                                                      (bytesPerSample * info.channels));
+            frames =
+                std::max<sf_count_t>(frames, static_cast<sf_count_t>(found.datalen / frameBytes));
     }
     return frames;
 }
@@ -163,7 +232,7 @@ FileColumns ReadSoundFile(const std::string& fileName, const ReadPulse& pulse)
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const int bytesPerSample = subtype == SF_FORMAT_PCM_16 ? 2 : 1;
-    const sf_count_t declared = DeclaredFrames(file.get(), info, bytesPerSample);
+    const sf_count_t declared = DeclaredFrames(file.get(), info, source.file, bytesPerSample);
 
     FileColumns result;
     result.sampleRate = info.samplerate;
