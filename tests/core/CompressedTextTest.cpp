@@ -9,6 +9,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -109,6 +110,47 @@ INSTANTIATE_TEST_SUITE_P(
                                   return Zstd(text.substr(0, 5)) + Zstd(text.substr(5));
                               }}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The text's length is known only at its end: "Loading" measures a compressed file by
+// its own bytes, so it moves while the file is read and never steps back.
+TEST_P(CompressedSeries, ProgressMovesWhileTheFileIsRead)
+{
+    const Packing& p = GetParam();
+    TempDir dir;
+    std::vector<std::uint64_t> sizes;
+    for (int c = 0; c < 2; ++c) {
+        // Values a compressor cannot guess: the file is many of its input buffers.
+        std::string text;
+        std::uint32_t x = 12345u + static_cast<std::uint32_t>(c);
+        for (int j = 0; j < 200000; ++j) {
+            x = x * 1664525u + 1013904223u;
+            text += std::to_string(x >> 16) + "\n";
+        }
+        const std::string packed = p.pack(text);
+        dir.Write("run" + std::to_string(c) + ".txt" + p.extension, packed);
+        sizes.push_back(packed.size());
+    }
+    struct Pulses : RecordingHost {
+        bool LoadPulse(const LoadProgress& progress) override
+        {
+            if (progress.channel == 0)
+                shares.push_back(double(progress.doneBytes) / double(progress.seriesBytes));
+            done.push_back(progress.doneBytes);
+            return false;
+        }
+        std::vector<double> shares; // channel 0's
+        std::vector<std::uint64_t> done;
+    } host;
+    ChannelStore store;
+    ChannelLoader(4096, 16, 4096)
+        .Load(store, host, 0, {dir.Path(std::string("run0.txt") + p.extension)});
+    ASSERT_EQ(store.GraphData[0].size(), 2u);
+    EXPECT_TRUE(std::is_sorted(host.done.begin(), host.done.end()));
+    // The first half of a file's turn is its reading: some pulse there is well inside it.
+    const double fileShare = double(sizes[0]) / double(sizes[0] + sizes[1]);
+    EXPECT_TRUE(std::any_of(host.shares.begin(), host.shares.end(),
+                            [&](double s) { return s > 0.15 * fileShare && s < 0.4 * fileShare; }));
+}
 
 // A bad line is reported at its line of the decompressed text, and leaves what a bad
 // line of the plain file leaves.

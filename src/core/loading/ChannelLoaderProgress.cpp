@@ -23,10 +23,7 @@ bool ChannelLoader::Pulse(double fileShare)
 // at once when it was converted as it was read).
 bool ChannelLoader::PulseOpening(const ChannelReader& reader)
 {
-    const std::uint64_t size = reader.SizeAtOpen();
-    const double read =
-        size == 0 ? 0.0 : static_cast<double>(reader.BytesOpened()) / static_cast<double>(size);
-    return Pulse(read / 2);
+    return Pulse(reader.OpenedShare() / 2);
 }
 
 // Zeroing hundreds of MB of fresh memory takes a while: the samples grow a step at a

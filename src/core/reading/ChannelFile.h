@@ -42,6 +42,10 @@ public:
     // the store may take. Throws as ReadAt does.
     void DecompressText();
     bool Compressed() const noexcept { return text_ != nullptr; }
+    // Of a compressed file, its own bytes: its size at open, and how far decompression
+    // has read them (0 for plain text). Any thread may ask the second.
+    std::uint64_t CompressedSize() const noexcept { return compressedSize_; }
+    std::uint64_t CompressedBytesRead() const noexcept;
     // The file's own bytes, compressed or not.
     std::size_t ReadRaw(std::uint64_t offset, char* into, std::size_t bytes);
 
@@ -50,6 +54,7 @@ private:
     std::string fileName_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::uint64_t compressedSize_ = 0;
     FileIdentity identity_;
 };
 

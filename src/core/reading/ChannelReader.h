@@ -114,6 +114,8 @@ public:
     // How far Open has read the file: bytes, of SizeAtOpen(). Any thread may ask.
     std::uint64_t BytesOpened() const noexcept { return converter_.File().BytesOpened(); }
     std::uint64_t SizeAtOpen() const noexcept { return converter_.File().SizeAtOpen(); }
+    // BytesOpened() of SizeAtOpen(), or of a compressed file its own bytes read.
+    double OpenedShare() const noexcept { return converter_.File().OpenedShare(); }
 
     // After Open, while the file is open: its bytes of text (up to its size at open, or
     // a NUL before it), which file it is, and a read of its bytes at offset.

@@ -221,6 +221,7 @@ void CompressedText::Refill(Stream& s)
     s.inputAt = 0;
     s.inputEnd = held + got;
     s.rawRead += got;
+    rawRead_.store(s.rawRead, std::memory_order_relaxed);
     s.rawEnded = got == 0;
 }
 
@@ -245,9 +246,15 @@ void ChannelFile::DecompressText()
             return ReadRaw(offset, into, bytes);
         },
         fileName_, limit);
+    compressedSize_ = size_;
     // The text's end is found by reading it: until then it may be as long as the store
     // may take, and one byte more, whose read fails.
     size_ = limit + 1;
+}
+
+std::uint64_t ChannelFile::CompressedBytesRead() const noexcept
+{
+    return text_ ? text_->RawBytesRead() : 0;
 }
 
 std::size_t ChannelFile::ReadAt(std::uint64_t offset, char* into, std::size_t bytes)

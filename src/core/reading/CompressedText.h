@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,9 @@ public:
     // process may still map when that is less.
     static std::uint64_t StoreLimit() noexcept;
 
+    // How far into the file's own bytes the stream has read. Any thread may ask.
+    std::uint64_t RawBytesRead() const noexcept { return rawRead_.load(std::memory_order_relaxed); }
+
 private:
     struct Stream;
     void Restart();
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<Stream> stream_;
     std::uint64_t position_ = 0; // of the text produced
     std::mutex mutex_;
+    std::atomic<std::uint64_t> rawRead_{0};
 };
 
 } // namespace orvalis

@@ -29,11 +29,14 @@ void SnapshotFile::Open(const std::string& fileName)
     fileName_ = fileName;
     opened_ = 0;
     size_ = 0;
+    compressedRead_ = 0;
+    compressedSize_ = 0;
     file_ = std::make_unique<ChannelFile>(fileName);
     file_->DecompressText();
     source_ = file_.get();
     Reserve(chunk_);
     size_ = file_->Size();
+    compressedSize_ = file_->CompressedSize();
 }
 
 void SnapshotFile::Borrow(ChannelFile& file, const std::string& fileName)
@@ -122,12 +125,26 @@ void SnapshotFile::ThrowIfCancelled() const
         throw EFOpenError(fileName_);
 }
 
+double SnapshotFile::OpenedShare() const noexcept
+{
+    const std::uint64_t compressed = compressedSize_.load(std::memory_order_relaxed);
+    if (compressed > 0)
+        return std::min(1.0, static_cast<double>(compressedRead_.load(std::memory_order_relaxed)) /
+                                 static_cast<double>(compressed));
+    const std::uint64_t size = SizeAtOpen();
+    return size == 0 ? 0.0 : static_cast<double>(BytesOpened()) / static_cast<double>(size);
+}
+
 void SnapshotFile::Opened(std::uint64_t bytes)
 {
     // The count after the first lines converted starts inside the text they read: the
     // progress shown never goes back.
     if (bytes > opened_.load(std::memory_order_relaxed))
         opened_.store(bytes, std::memory_order_relaxed);
+    if (source_ && source_->Compressed())
+        compressedRead_.store(std::max(compressedRead_.load(std::memory_order_relaxed),
+                                       source_->CompressedBytesRead()),
+                              std::memory_order_relaxed);
     if (pulse_ && pulse_())
         throw ELoadCancelled();
 }

@@ -36,6 +36,9 @@ struct SnapshotFileState {
     bool firstPass_ = false;      // in Open: a NUL or a shrink ends the text
     SwappedCount opened_;
     SwappedCount size_;
+    // Of a compressed file: its own bytes read, and its own size (0 for plain text).
+    SwappedCount compressedRead_;
+    SwappedCount compressedSize_;
 };
 
 // One channel file read as it was when opened, through a buffer of its own that is
@@ -103,6 +106,9 @@ public:
     }
     std::uint64_t BytesOpened() const noexcept { return opened_.load(std::memory_order_relaxed); }
     std::uint64_t SizeAtOpen() const noexcept { return size_.load(std::memory_order_relaxed); }
+    // How far the first pass has come, 0 to 1: of a compressed file, by its own bytes,
+    // since its text's length is not known before its end. Any thread may ask.
+    double OpenedShare() const noexcept;
 
     // Exchanges the files and what was read of them; the cancel flag and the pulse
     // stay with their reader.
