@@ -8,6 +8,7 @@
 #include "PngRowWriter.h"
 #include "ReplacedFile.h"
 #include "TextLayouts.h"
+#include "WorkerPool.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace orvalis {
@@ -473,6 +475,48 @@ std::int32_t OverviewMinimumHeight(std::size_t bands)
 
 namespace {
 
+// Below this many band pixels one thread draws them all: waking others costs more.
+constexpr std::int64_t kThreadedPixels = std::int64_t(1) << 19;
+constexpr std::size_t kMostDrawThreads = 4;
+
+// The helpers that draw bands beside the caller, started with the first picture that
+// needs them.
+WorkerPool& BandPool()
+{
+    static WorkerPool pool(std::min(UsableThreads(), kMostDrawThreads) - 1);
+    return pool;
+}
+
+// fill(b) for every band b < count, in runs of bands over the caller and the pool's
+// helpers when the picture is large enough to pay for them.
+void FillBands(std::size_t count, std::int64_t pixels, const std::function<void(std::size_t)>& fill)
+{
+    const std::size_t runs =
+        pixels < kThreadedPixels ? 1 : std::min(count, BandPool().Helpers() + 1);
+    if (runs <= 1) {
+        for (std::size_t b = 0; b < count; ++b)
+            fill(b);
+        return;
+    }
+    const auto run = [&](std::size_t r) {
+        for (std::size_t b = count * r / runs; b < count * (r + 1) / runs; ++b)
+            fill(b);
+    };
+    std::vector<WorkerPool::Job> jobs;
+    try {
+        for (std::size_t r = 1; r < runs; ++r)
+            jobs.push_back(WorkerPool::Submit(&BandPool(), [&run, r] { run(r); }));
+        run(0);
+        for (WorkerPool::Job& job : jobs)
+            job.Wait();
+    } catch (...) {
+        for (WorkerPool::Job& job : jobs)
+            if (job.Valid())
+                job.Finish();
+        throw;
+    }
+}
+
 // A column's bounds and its end values in a picture of samples (see OverviewBand::values).
 void SampleColumns(const Overview& overview, const OverviewChannel& channel, OverviewBand& band)
 {
@@ -556,6 +600,12 @@ Overview Draw(const std::vector<OverviewChannel>& channels, std::int32_t width, 
         band.height = bandHeight;
         band.Baseline = channel.Baseline;
         band.Span = channel.Span;
+        top += bandHeight + kOverviewBandGap;
+    }
+    // Each band reads its own channel and writes its own rows: bands go to threads alike.
+    const auto fill = [&](std::size_t b) {
+        const OverviewChannel& channel = channels[b];
+        OverviewBand& band = overview.bands[b];
         band.envelope.resize(std::size_t(overview.columns));
         if (overview.samples) {
             if (overview.samples->end > overview.samples->first)
@@ -569,8 +619,9 @@ Overview Draw(const std::vector<OverviewChannel>& channels, std::int32_t width, 
             std::int64_t(overview.columns) >=
                 kPointFromColumns * (overview.samples->end - overview.samples->first))
             DrawPoints(image, overview, band, channel);
-        top += bandHeight + kOverviewBandGap;
-    }
+    };
+    FillBands(overview.bands.size(),
+              std::int64_t(overview.bands.size()) * bandHeight * overview.columns, fill);
     {
         QPainter painter(&image);
         painter.setFont(OverviewFont());
