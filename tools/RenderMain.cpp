@@ -88,9 +88,19 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
                            ? 0
                            : options.overviewScans->second + 1;
         }
-        Overview overview =
-            DrawOverview(OverviewChannels(session.Store()), options.overviewWidth,
-                         session.Selector().Position(), span, options.overviewHeight);
+        const std::vector<OverviewChannel> channels = OverviewChannels(session.Store());
+        const std::int32_t scan = session.Selector().Position();
+        Overview overview;
+        if (const auto& samples = options.overviewSamples) {
+            const std::int64_t end = samples->second == std::numeric_limits<std::int64_t>::max()
+                                         ? 0
+                                         : samples->second + 1;
+            overview = DrawSampleOverview(channels, options.overviewWidth, scan,
+                                          {samples->first, end}, options.overviewHeight);
+        } else {
+            overview =
+                DrawOverview(channels, options.overviewWidth, scan, span, options.overviewHeight);
+        }
         try {
             SaveOverviewPicture(overview.image, *options.overviewPath);
         } catch (...) {

@@ -103,13 +103,19 @@ QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store)
                                  {"height", band.height},
                                  {"envelope", envelope}});
     }
-    return {{"width", overview.Width()},
-            {"height", overview.image.height()},
-            {"left", overview.left},
-            {"scansPerColumn", overview.ScansPerColumn()},
-            {"firstScan", static_cast<qint64>(overview.firstScan)},
-            {"endScan", static_cast<qint64>(overview.endScan)},
-            {"bands", bands}};
+    QJsonObject json{{"width", overview.Width()},
+                     {"height", overview.image.height()},
+                     {"left", overview.left},
+                     {"scansPerColumn", overview.ScansPerColumn()},
+                     {"firstScan", static_cast<qint64>(overview.firstScan)},
+                     {"endScan", static_cast<qint64>(overview.endScan)},
+                     {"bands", bands}};
+    if (overview.samples) {
+        json.insert("firstSample", static_cast<qint64>(overview.samples->first));
+        json.insert("endSample", static_cast<qint64>(overview.samples->end));
+        json.insert("samplesPerColumn", overview.SamplesPerColumn());
+    }
+    return json;
 }
 
 QJsonObject SessionToJson(const RenderSession& session, const std::vector<RenderError>& errors)

@@ -26,7 +26,8 @@ QJsonObject SessionToJson(const RenderSession& session, const std::vector<Render
 // How to read the overview picture: its size, the first envelope column (left of it the
 // names), scans per column, the scans shown [firstScan, endScan), and each channel's band
 // (file name, range number, first row, rows, and per envelope column [min, max], null
-// past the channel's last scan).
+// past the channel's last scan); of a picture of samples also the samples shown
+// [firstSample, endSample) and samples per column.
 QJsonObject OverviewToJson(const Overview& overview, const ChannelStore& store);
 
 } // namespace orvalis

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -94,6 +95,86 @@ void BM_OverviewRedraw(benchmark::State& state)
     state.SetLabel(std::to_string(shape.channels) + " x " + std::to_string(shape.scans));
 }
 
+// 8 channels x 10,000,000 samples, as a load leaves them (samples, records, levels): a
+// noise floor with a burst every 100,000 samples.
+const ChannelStore& SampleLog()
+{
+    static const ChannelStore store = [] {
+        ChannelStore made;
+        const int channels = Quick() ? 2 : 8;
+        const std::size_t samples = Quick() ? 100'000 : 10'000'000;
+        std::mt19937 random(17);
+        for (int c = 0; c < channels; ++c) {
+            TGraphData& channel = made.GraphData[std::size_t(c % kRangeCount)].emplace_back();
+            channel.FileName = "burst" + std::to_string(c) + ".txt";
+            channel.Samples.resize(samples);
+            for (std::size_t i = 0; i < samples; ++i) {
+                const bool burst = i % 100'000 < 2'000;
+                channel.Samples[i] =
+                    std::uint16_t(burst ? 20'000 + random() % 40'000 : 30'000 + random() % 512);
+            }
+            channel.Scans.resize((samples + kScanLength - 1) / kScanLength);
+            std::uint16_t lo = 65535;
+            std::uint16_t hi = 0;
+            for (std::size_t k = 0; k < channel.Scans.size(); ++k) {
+                const auto from = channel.Samples.begin() + std::ptrdiff_t(k * kScanLength);
+                const auto to = channel.Samples.begin() +
+                                std::ptrdiff_t(std::min(samples, (k + 1) * kScanLength));
+                const auto [a, b] = std::minmax_element(from, to);
+                channel.Scans.Record(k) = {*a, std::uint16_t(*b - *a)};
+                lo = std::min(lo, *a);
+                hi = std::max(hi, *b);
+            }
+            channel.Baseline = lo;
+            channel.Span = std::uint16_t(hi - lo);
+            channel.Levels.RefreshFrom(channel.Scans, 0);
+        }
+        return made;
+    }();
+    return store;
+}
+
+// Every zoom level of the window: the whole log and one scan a column as scans, then as
+// samples 256, 16 and 1 samples a column, 4 and 16 columns a sample; in the middle of
+// the log, the current scan moving between redraws as the slider would move it.
+void BM_SampleOverviewRedraw(benchmark::State& state)
+{
+    const ChannelStore& store = SampleLog();
+    const std::vector<OverviewChannel> channels = OverviewChannels(store);
+    const auto scans = std::int64_t(channels.front().scans);
+    const std::int32_t left = DrawOverview(channels, kColumns, 0).left;
+    const std::int64_t level = state.range(0);
+    // Samples a column, as a fraction: kColumns * perColumn / 16 samples in view.
+    constexpr std::int64_t kSixteenths[] = {0, 0, 256 * 16, 16 * 16, 16, 4, 1};
+    std::int64_t firstScan = 0;
+    std::int64_t endScan = scans;
+    OverviewSamples samples;
+    if (level == 1) {
+        firstScan = (scans - kColumns) / 2;
+        endScan = firstScan + kColumns;
+    } else if (level >= 2) {
+        const std::int64_t shown = kColumns * kSixteenths[level] / 16;
+        samples.first = (scans * kScanLength - shown) / 2;
+        samples.end = samples.first + shown;
+        firstScan = samples.first / kScanLength;
+        endScan = (samples.end + kScanLength - 1) / kScanLength;
+    }
+    std::int32_t scan = std::int32_t(firstScan);
+    for (auto _ : state) {
+        const Overview overview =
+            level < 2 ? DrawOverview(channels, kColumns + left, scan, {firstScan, endScan})
+                      : DrawSampleOverview(channels, kColumns + left, scan, samples, 0,
+                                           std::nullopt, samples.first + 3);
+        benchmark::DoNotOptimize(overview.image.constBits());
+        scan = std::int32_t(firstScan + (scan - firstScan + 1) % (endScan - firstScan));
+    }
+    state.counters["samples/column"] = level < 2
+                                           ? double(endScan - firstScan) * kScanLength / kColumns
+                                           : double(kSixteenths[level]) / 16;
+    state.SetLabel(std::to_string(channels.size()) + " x " +
+                   std::to_string(store.GraphData[0][0].Samples.size()) + " samples");
+}
+
 // The floor: an image of the overview's size filled once.
 void BM_FillOverviewSizedImage(benchmark::State& state)
 {
@@ -138,6 +219,7 @@ void ZoomArgs(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_OverviewRedraw)->Apply(ZoomArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleOverviewRedraw)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillOverviewSizedImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildLevels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,8 @@ constexpr int kLeastHeight = 120;
 // A wheel notch zooms by this factor; a move steps an eighth of the view.
 constexpr double kZoomPerNotch = 1.5;
 constexpr std::int64_t kMoveShare = 8;
+// The closest view: this many columns a sample.
+constexpr std::int64_t kMostColumnsASample = 16;
 // A drag shorter than this is a click.
 constexpr int kDragThreshold = 3;
 } // namespace
@@ -130,9 +132,7 @@ protected:
     {
         const QPoint notches = event->angleDelta();
         if (std::abs(notches.x()) > std::abs(notches.y())) {
-            const OverviewSpan span = owner_.Span();
-            const auto step = std::max<std::int64_t>(1, (span.end - span.first) / kMoveShare);
-            owner_.MoveBy(-std::llround(notches.x() / 120.0 * double(step)));
+            owner_.Step(-notches.x() / 120.0);
         } else if (notches.y() != 0) {
             owner_.ZoomAt(event->position().toPoint().x(),
                           std::pow(kZoomPerNotch, notches.y() / 120.0));
@@ -187,8 +187,19 @@ void OverviewWindow::ShowScan(std::int32_t scan)
     if (scan == scan_)
         return;
     scan_ = scan;
+    if (marked_ && *marked_ / kScanLength != scan)
+        marked_.reset();
     // The view moves along so that the current scan stays in sight.
-    if (!fitted_ && (scan < first_ || scan >= end_)) {
+    if (samples_) {
+        const std::int64_t from = std::int64_t(scan) * kScanLength;
+        const std::int64_t span = samples_->end - samples_->first;
+        if (from + kScanLength <= samples_->first || from >= samples_->end) {
+            // Narrower than a scan, the view shows where the scan begins.
+            const bool before = from < samples_->first;
+            samples_->first = before || span < kScanLength ? from : from + kScanLength - span;
+            samples_->end = samples_->first + span;
+        }
+    } else if (!fitted_ && (scan < first_ || scan >= end_)) {
         const std::int64_t span = end_ - first_;
         first_ = scan < first_ ? scan : scan - span + 1;
         end_ = first_ + span;
@@ -198,6 +209,8 @@ void OverviewWindow::ShowScan(std::int32_t scan)
 
 OverviewSpan OverviewWindow::Span() const
 {
+    if (samples_)
+        return {samples_->first / kScanLength, (samples_->end + kScanLength - 1) / kScanLength};
     return fitted_ ? OverviewSpan{0, Scans()} : OverviewSpan{first_, end_};
 }
 
@@ -212,14 +225,23 @@ void OverviewWindow::ShowMarks(std::optional<std::pair<std::int64_t, std::int64_
 void OverviewWindow::Fit()
 {
     fitted_ = true;
+    samples_.reset();
     Redraw();
 }
 
 void OverviewWindow::ZoomTo(std::int64_t first, std::int64_t end)
 {
     fitted_ = false;
+    samples_.reset();
     first_ = first;
     end_ = end;
+    Redraw();
+}
+
+void OverviewWindow::ZoomToSamples(std::int64_t first, std::int64_t end)
+{
+    fitted_ = false;
+    samples_ = OverviewSamples{first, end};
     Redraw();
 }
 
@@ -228,28 +250,70 @@ void OverviewWindow::ZoomAt(std::int32_t x, double factor)
     const std::int64_t scans = Scans();
     if (scans == 0 || factor <= 0)
         return;
+    // In samples throughout, so that the zoom goes on past one scan a column.
     const OverviewSpan span = Span();
-    const double shown = double(span.end - span.first);
-    // The scan under the mouse stays under it.
+    const double first = samples_ ? double(samples_->first) : double(span.first * kScanLength);
+    const double shown = samples_ ? double(samples_->end - samples_->first)
+                                  : double((span.end - span.first) * kScanLength);
+    // The sample under the mouse stays under it.
     const double share = (overview_.ColumnAt(x) + 0.5) / overview_.columns;
-    const double anchor = double(span.first) + share * shown;
-    const std::int64_t wanted =
-        std::clamp<std::int64_t>(std::llround(shown / factor), NarrowestSpan(), scans);
-    if (wanted >= scans) {
+    const double anchor = first + share * shown;
+    const double wanted = shown / factor;
+    if (wanted >= double(std::max(overview_.columns, 1)) * kScanLength) {
+        const std::int64_t wantedScans =
+            std::clamp<std::int64_t>(std::llround(wanted / kScanLength), NarrowestSpan(), scans);
+        if (wantedScans >= scans) {
+            Fit();
+            return;
+        }
+        const std::int64_t firstScan =
+            std::llround(anchor / kScanLength - share * double(wantedScans));
+        ZoomTo(firstScan, firstScan + wantedScans);
+        return;
+    }
+    const std::int64_t total = scans * kScanLength;
+    const std::int64_t wantedSamples =
+        std::clamp<std::int64_t>(std::llround(wanted), NarrowestSamples(), total);
+    if (wantedSamples >= total) {
         Fit();
         return;
     }
-    const std::int64_t first = std::llround(anchor - share * double(wanted));
-    ZoomTo(first, first + wanted);
+    const std::int64_t firstSample = std::llround(anchor - share * double(wantedSamples));
+    ZoomToSamples(firstSample, firstSample + wantedSamples);
 }
 
 void OverviewWindow::MoveBy(std::int64_t scans)
 {
+    if (samples_) {
+        MoveSamplesBy(scans * kScanLength);
+        return;
+    }
     if (fitted_ || scans == 0)
         return;
     first_ += scans;
     end_ += scans;
     Redraw();
+}
+
+void OverviewWindow::MoveSamplesBy(std::int64_t samples)
+{
+    if (!samples_ || samples == 0)
+        return;
+    samples_->first += samples;
+    samples_->end += samples;
+    Redraw();
+}
+
+void OverviewWindow::Step(double steps)
+{
+    if (samples_) {
+        const auto step = std::max<std::int64_t>(1, (samples_->end - samples_->first) / kMoveShare);
+        MoveSamplesBy(std::llround(steps * double(step)));
+        return;
+    }
+    const OverviewSpan span = Span();
+    const auto step = std::max<std::int64_t>(1, (span.end - span.first) / kMoveShare);
+    MoveBy(std::llround(steps * double(step)));
 }
 
 void OverviewWindow::PlaceBeside(const QWidget& mainWindow, const QWidget& graphArea)
@@ -292,12 +356,10 @@ bool OverviewWindow::viewportEvent(QEvent* event)
 
 void OverviewWindow::keyPressEvent(QKeyEvent* event)
 {
-    const OverviewSpan span = Span();
-    const auto step = std::max<std::int64_t>(1, (span.end - span.first) / kMoveShare);
     if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier)
-        MoveBy(-step);
+        Step(-1);
     else if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier)
-        MoveBy(step);
+        Step(1);
     else
         QScrollArea::keyPressEvent(event);
 }
@@ -316,11 +378,31 @@ std::int64_t OverviewWindow::NarrowestSpan() const
     return std::min<std::int64_t>(Scans(), std::max(overview_.columns, 1));
 }
 
+std::int64_t OverviewWindow::NarrowestSamples() const
+{
+    const std::int64_t columns = std::max(overview_.columns, 1);
+    return std::min<std::int64_t>(Scans() * kScanLength,
+                                  (columns + kMostColumnsASample - 1) / kMostColumnsASample);
+}
+
 void OverviewWindow::ClampView()
 {
     if (fitted_)
         return;
     const std::int64_t scans = Scans();
+    if (samples_) {
+        const std::int64_t total = scans * kScanLength;
+        const std::int64_t span =
+            std::clamp(samples_->end - samples_->first, NarrowestSamples(), total);
+        if (span >= total) {
+            fitted_ = true;
+            samples_.reset();
+            return;
+        }
+        samples_->first = std::clamp<std::int64_t>(samples_->first, 0, total - span);
+        samples_->end = samples_->first + span;
+        return;
+    }
     const std::int64_t span = std::clamp(end_ - first_, NarrowestSpan(), scans);
     if (span >= scans) {
         fitted_ = true;
@@ -339,16 +421,30 @@ void OverviewWindow::Redraw()
     drawnFor_ = viewport()->size();
     // The records are read where the store holds them, anew at every draw: a load may
     // have moved them since the last one.
-    overview_ = DrawOverview(OverviewChannels(store_), std::max(viewport()->width(), 1), scan_,
-                             Span(), std::max(viewport()->height(), 1), SpectrumRate(store_, {}));
+    const std::int32_t width = std::max(viewport()->width(), 1);
+    const std::int32_t height = std::max(viewport()->height(), 1);
+    const std::optional<double> rate = SpectrumRate(store_, {});
+    overview_ = samples_
+                    ? DrawSampleOverview(OverviewChannels(store_), width, scan_, *samples_, height,
+                                         rate, marked_)
+                    : DrawOverview(OverviewChannels(store_), width, scan_, Span(), height, rate);
     widget()->resize(overview_.image.size());
     widget()->update();
 }
 
 void OverviewWindow::Pick(int x)
 {
-    if (overview_.scans > 0)
-        emit ScanPicked(overview_.ScanAt(x));
+    if (overview_.scans == 0)
+        return;
+    const std::optional<std::int64_t> marked =
+        overview_.samples ? std::optional(overview_.SampleAt(x)) : std::nullopt;
+    const bool remark = marked != marked_;
+    marked_ = marked;
+    const std::int32_t before = scan_;
+    emit ScanPicked(overview_.ScanAt(x));
+    // A new scan has drawn the mark already.
+    if (remark && scan_ == before)
+        Redraw();
 }
 
 void OverviewWindow::SelectSpan(int x0, int x1)
@@ -357,6 +453,13 @@ void OverviewWindow::SelectSpan(int x0, int x1)
         return;
     const std::int32_t c0 = overview_.ColumnAt(std::min(x0, x1));
     const std::int32_t c1 = overview_.ColumnAt(std::max(x0, x1));
+    if (overview_.samples) {
+        const std::int64_t first = overview_.FirstSample(c0);
+        const std::int64_t last = std::max(first, overview_.EndSample(c1) - 1);
+        ZoomToSamples(first, last + 1);
+        emit SpanSelected(std::int32_t(first / kScanLength), std::int32_t(last / kScanLength));
+        return;
+    }
     const std::int64_t first = overview_.FirstScan(c0);
     const std::int64_t last = std::min(overview_.EndScan(c1), overview_.scans) - 1;
     ZoomTo(first, last + 1);

@@ -18,9 +18,10 @@ struct ChannelStore;
 // The window "Overview": the overview picture of the store at the window's size (bands
 // share its height, 16 rows each at least; it scrolls down when they need more). A
 // click or drag on it picks the scan under the mouse; the wheel zooms around the mouse,
-// a drag with Shift or the right button zooms to the scans it spans, Home or "Fit"
-// shows the whole log, Left / Right (or a horizontal wheel) move along. store must
-// outlive it.
+// past one scan a column on to single samples (16 columns a sample at most), where a
+// click also marks the sample; a drag with Shift or the right button zooms to the scans
+// (or samples) it spans, Home or "Fit" shows the whole log, Left / Right (or a
+// horizontal wheel) move along. store must outlive it.
 class OverviewWindow : public QScrollArea {
     Q_OBJECT
 
@@ -35,18 +36,27 @@ public:
     // The widget that shows the picture, pixel for pixel from its top-left corner.
     QWidget* View() const { return widget(); }
 
-    // The scans in view; the whole log while fitted.
+    // The scans in view (zoomed to samples: the scans holding them); the whole log while
+    // fitted.
     OverviewSpan Span() const;
+    // The samples in view once zoomed past one scan a column; none before.
+    std::optional<OverviewSamples> SampleSpan() const { return samples_; }
+    // The sample a click picked while zoomed to samples, while its scan is the current one.
+    std::optional<std::int64_t> MarkedSample() const { return marked_; }
     bool Fitted() const { return fitted_; }
     // The whole log.
     void Fit();
     // Scans [first, end), at least one a column, within the log.
     void ZoomTo(std::int64_t first, std::int64_t end);
-    // `factor` times as many columns a scan (below 1: fewer), keeping the scan under
-    // picture column x where it is.
+    // Samples [first, end), at most 16 columns a sample, within the log.
+    void ZoomToSamples(std::int64_t first, std::int64_t end);
+    // `factor` times as many columns a scan (below 1: fewer), keeping the sample under
+    // picture column x where it is; below one scan a column the view shows samples.
     void ZoomAt(std::int32_t x, double factor);
     // Moves the view by `scans` (negative: back), within the log.
     void MoveBy(std::int64_t scans);
+    // Moves the view by `samples` (negative: back), within the log.
+    void MoveSamplesBy(std::int64_t samples);
 
     // Shows the span to measure, scans first to last, over the bands (none: no marks).
     // Only the window shows it: the picture stays what orvalis-render draws.
@@ -79,8 +89,12 @@ private:
     std::int64_t Scans() const;
     // The fewest scans the view may show: one a column.
     std::int64_t NarrowestSpan() const;
-    // Keeps [first_, end_) inside the log, at least NarrowestSpan() wide.
+    // The fewest samples: 16 columns a sample.
+    std::int64_t NarrowestSamples() const;
+    // Keeps [first_, end_) (or the samples) inside the log, at least the narrowest wide.
     void ClampView();
+    // An eighth of the view per step, forwards or (negative) back.
+    void Step(double steps);
 
     const ChannelStore& store_;
     bool stale_ = true; // the picture does not show the latest records, scan or view
@@ -88,6 +102,8 @@ private:
     bool fitted_ = true;
     std::int64_t first_ = 0;
     std::int64_t end_ = 0;
+    std::optional<OverviewSamples> samples_; // zoomed past one scan a column
+    std::optional<std::int64_t> marked_;
     QSize drawnFor_; // the viewport's size at the last draw
     QAction* fitAction_ = nullptr;
     std::optional<std::pair<std::int64_t, std::int64_t>> marks_;

@@ -244,13 +244,15 @@ std::vector<KeyRow> MakeOverviewRows()
          {},
          KeyPlace::Overview,
          QStringLiteral("move the slider to the scan under the mouse (zoomed in to one scan a "
-                        "column: exactly that scan)"),
+                        "column: exactly that scan; to samples: the scan holding the sample, "
+                        "which is marked)"),
          {},
          QStringLiteral("click or drag")},
         {{},
          {},
          KeyPlace::Overview,
-         QStringLiteral("zoom in or out around the mouse, down to one scan a column"),
+         QStringLiteral("zoom in or out around the mouse, past one scan a column down to single "
+                        "samples (16 columns a sample)"),
          {},
          QStringLiteral("wheel")},
         {{},

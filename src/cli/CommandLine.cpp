@@ -46,10 +46,11 @@ bool TakesValue(Program program, std::string_view arg)
     return arg == "--scan" || arg == "--strip-height" || arg == "--strip-scale" ||
            arg == "--rate" || arg == "--calibrate" || arg == "--raw" ||
            (render && (arg == "--png" || arg == "--overview" || arg == "--overview-width" ||
-                       arg == "--overview-height" || arg == "--overview-scans" || arg == "--span" ||
-                       arg == "--export-csv" || arg == "--find" || arg == "--spectrum" ||
-                       arg == "--spectrum-csv" || arg == "--spectrum-segment" ||
-                       arg == "--spectrum-width" || arg == "--spectrum-height")) ||
+                       arg == "--overview-height" || arg == "--overview-scans" ||
+                       arg == "--overview-samples" || arg == "--span" || arg == "--export-csv" ||
+                       arg == "--find" || arg == "--spectrum" || arg == "--spectrum-csv" ||
+                       arg == "--spectrum-segment" || arg == "--spectrum-width" ||
+                       arg == "--spectrum-height")) ||
            DropTarget(arg).has_value();
 }
 
@@ -173,9 +174,13 @@ CommandLine ParseCommandLine(Program program, int argc, const char* const* argv)
             line.overviewWidth = ParseOverviewWidth(value);
         else if (arg == "--overview-height")
             line.overviewHeight = ParseOverviewHeight(value);
-        else if (arg == "--overview-scans")
+        else if (arg == "--overview-scans") {
             line.overviewScans = ParseOverviewScans(value);
-        else if (arg == "--strip-height")
+            line.overviewSamples.reset();
+        } else if (arg == "--overview-samples") {
+            line.overviewSamples = ParseOverviewSamples(value);
+            line.overviewScans.reset();
+        } else if (arg == "--strip-height")
             line.stripHeight = ParseStripHeight(value);
         else if (arg == "--strip-scale")
             line.channelScale = ParseChannelScale(value);

@@ -65,6 +65,9 @@ struct CommandLine {
     std::int32_t overviewHeight = 0;         // Render: rows, 1 to kMaxOverviewHeight; 0: least
     // Render: the first and last scan the overview shows (inclusive); none: all of them.
     std::optional<std::pair<std::int64_t, std::int64_t>> overviewScans;
+    // Render: the first and last sample the overview shows (inclusive), drawn sample by
+    // sample; the last of it and overviewScans given counts.
+    std::optional<std::pair<std::int64_t, std::int64_t>> overviewSamples;
     std::optional<SpanOption> span;              // Render: the last --span given
     bool stats = false;                          // Render
     std::optional<std::string> exportCsvPath;    // Render: the last --export-csv given
@@ -103,8 +106,8 @@ public:
 // decimal integer, a --strip-height other than 1..65535 or "exact", a --strip-scale
 // other than "scan" or "channel", an --overview-width
 // outside 1..kMaxOverviewWidth, an --overview-height outside 1..kMaxOverviewHeight, an
-// --overview-scans other than FROM-TO with 0 <= FROM <= TO, a --span not FROM-TO with
-// FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
+// --overview-scans or --overview-samples other than FROM-TO with 0 <= FROM <= TO, a --span not
+// FROM-TO with FROM <= TO, a --find not CHANNEL:above|below:VALUE (CHANNEL a<n>, b<n>, m<n> or any;
 // VALUE 0..65535, or a decimal number with an optional unit after it when CHANNEL names
 // one channel), a --rate not RANGE:HZ (RateProblem), a --calibrate not
 // CHANNEL:GAIN:OFFSET[:UNIT] (CHANNEL a<n>, b<n>, m<n>, a, b or m; CalibrationProblem), a
@@ -112,8 +115,8 @@ public:
 // --spectrum-height outside its range, a --raw not CHANNELS[:le|be][:s16|u16][:skip=BYTES]
 // (CHANNELS 1..4096) or not followed by a PATH to drop; the message names the option. The
 // last --strip-height (and --strip-scale, --overview-width, --overview-height,
-// --overview-scans) given counts, wherever it stands. The first --help (or --version)
-// ends the reading: it wins over what follows.
+// --overview-scans or --overview-samples) given counts, wherever it stands. The first --help (or
+// --version) ends the reading: it wins over what follows.
 CommandLine ParseCommandLine(Program program, int argc, const char* const* argv);
 
 // The text printed by --help and after a usage error.

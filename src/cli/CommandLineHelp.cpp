@@ -75,6 +75,8 @@ const char* Usage(Program program)
            "                  bands of 16 rows with their names and scan axis)\n"
            "  --overview-scans FROM-TO\n"
            "                  draw scans FROM to TO (inclusive) instead of all of them\n"
+           "  --overview-samples FROM-TO\n"
+           "                  draw samples FROM to TO (inclusive), each one in sight\n"
            "  --span FROM-TO  the scans --stats, --export-csv and the spectrum measure (default:\n"
            "                  all)\n"
            "  --stats         print each channel's statistics of the span after the header\n"

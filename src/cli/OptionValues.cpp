@@ -108,6 +108,15 @@ std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
                      std::string(text) + "'");
 }
 
+std::pair<std::int64_t, std::int64_t> ParseOverviewSamples(std::string_view text)
+{
+    constexpr auto kLargest = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    if (const auto samples = ParseScanSpan(text); samples && samples->last <= kLargest)
+        return {std::int64_t(samples->first), std::int64_t(samples->last)};
+    throw UsageError("--overview-samples needs FROM-TO, two sample numbers with FROM <= TO, not '" +
+                     std::string(text) + "'");
+}
+
 SpanOption ParseSpan(std::string_view text)
 {
     if (const auto scans = ParseScanSpan(text))

@@ -22,6 +22,7 @@ std::int32_t ParseSpectrumSegment(std::string_view text);
 std::int32_t ParseSpectrumSize(std::string_view option, std::string_view text, std::int32_t least);
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text);
 std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text);
+std::pair<std::int64_t, std::int64_t> ParseOverviewSamples(std::string_view text);
 SpanOption ParseSpan(std::string_view text);
 std::optional<std::pair<double, std::size_t>> ParseNumberPrefix(std::string_view text);
 std::optional<double> ParseNumber(std::string_view text);

@@ -8,6 +8,7 @@
 #include "PngRowWriter.h"
 #include "ReplacedFile.h"
 #include "TextLayouts.h"
+#include "WorkerPool.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace orvalis {
@@ -119,13 +121,15 @@ void MarkColumn(QImage& image, std::int32_t x, std::int32_t rows)
 
 // A scan wider than a column is framed by its first and last column, so that what it
 // shows stays in sight.
-void MarkScan(Overview& overview, std::int32_t scan)
+// The picked sample's column (`spare`) keeps its own mark.
+void MarkScan(Overview& overview, std::int32_t scan, std::int32_t spare = -1)
 {
     const auto columns = overview.ColumnsOf(scan, scan);
     if (!columns)
         return;
-    MarkColumn(overview.image, columns->first, overview.axisTop);
-    MarkColumn(overview.image, columns->second, overview.axisTop);
+    for (const std::int32_t x : {columns->first, columns->second})
+        if (x != spare)
+            MarkColumn(overview.image, x, overview.axisTop);
 }
 
 void WritePng(const QImage& image, ReplacedFile& file, const PngEncoding& encoding)
@@ -134,6 +138,72 @@ void WritePng(const QImage& image, ReplacedFile& file, const PngEncoding& encodi
     png.WriteRows(reinterpret_cast<const std::uint32_t*>(image.constBits()),
                   image.bytesPerLine() / 4, image.height());
     png.Finish();
+}
+
+// The picked sample's column, everywhere above the axis but on the envelope and its
+// points, so that the sample stays in sight.
+void MarkSample(Overview& overview, std::optional<std::int64_t> marked)
+{
+    if (!overview.samples || !marked || *marked < overview.samples->first ||
+        *marked >= overview.samples->end)
+        return;
+    const std::int32_t x = overview.left + overview.SampleColumn(*marked);
+    for (std::int32_t y = 0; y < overview.axisTop; ++y) {
+        QRgb& pixel = reinterpret_cast<QRgb*>(overview.image.scanLine(y))[x];
+        if (pixel != kOverviewEnvelope && pixel != kOverviewSamplePoint)
+            pixel = kOverviewSampleMarker;
+    }
+}
+
+ScanBounds SamplesBounds(const std::uint16_t* samples, std::int64_t first, std::int64_t end)
+{
+    // Two plain reductions, which the compiler writes as vector code.
+    std::uint16_t lo = 65535;
+    std::uint16_t hi = 0;
+    for (std::int64_t i = first; i < end; ++i) {
+        lo = std::min(lo, samples[i]);
+        hi = std::max(hi, samples[i]);
+    }
+    return {lo, hi};
+}
+
+constexpr std::int32_t kPointFromColumns = 4; // columns a sample from which points show
+constexpr std::int32_t kPointSize = 3;
+
+// Each sample shown as a point of kPointSize square on its row, within its band.
+void DrawPoints(QImage& image, const Overview& overview, const OverviewBand& band,
+                const OverviewChannel& channel)
+{
+    const OverviewSamples shown = *overview.samples;
+    const std::int64_t end = std::min<std::int64_t>(shown.end, std::int64_t(channel.readSamples));
+    for (std::int64_t s = shown.first; s < end; ++s) {
+        const std::int32_t x = overview.SampleColumn(s);
+        const std::int32_t y = band.RowOf(channel.samples[s]);
+        const std::int32_t x0 = std::max(x - kPointSize / 2, 0);
+        const std::int32_t x1 = std::min(x + kPointSize / 2, overview.columns - 1);
+        const std::int32_t y0 = std::max(y - kPointSize / 2, band.top);
+        const std::int32_t y1 = std::min(y + kPointSize / 2, band.top + band.height - 1);
+        for (std::int32_t r = y0; r <= y1; ++r) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(r)) + overview.left;
+            std::fill(row + x0, row + x1 + 1, kOverviewSamplePoint);
+        }
+    }
+}
+
+QString SamplesText(std::int64_t first, std::int64_t end, const std::optional<double>& rate)
+{
+    const auto time = [&](std::int64_t s) {
+        return QString::fromStdString(SampleTimeText(std::uint64_t(s), *rate));
+    };
+    if (first == end) // between two samples
+        return QStringLiteral("Samples %1 and %2").arg(first - 1).arg(first) +
+               (rate ? QStringLiteral(", %1 to %2").arg(time(first - 1), time(first)) : QString());
+    if (end - first == 1)
+        return QStringLiteral("Sample %1").arg(first) +
+               (rate ? QStringLiteral(", %1").arg(time(first)) : QString());
+    // From its first sample to the start of the sample after, as a column of scans.
+    return QStringLiteral("Samples %1 to %2").arg(first).arg(end - 1) +
+           (rate ? QStringLiteral(", %1 to %2").arg(time(first), time(end)) : QString());
 }
 
 QString ScansText(std::int64_t first, std::int64_t last)
@@ -183,6 +253,24 @@ ScanBounds OverviewChannel::Bounds(std::int64_t first, std::int64_t end) const n
     return bounds;
 }
 
+ScanBounds OverviewChannel::SampleBounds(std::int64_t first, std::int64_t end) const noexcept
+{
+    end = std::min(end, std::int64_t(readSamples));
+    if (first < 0 || end <= first || !samples)
+        return {};
+    constexpr auto L = std::int64_t(kScanLength);
+    const std::int64_t wholeFrom = (first + L - 1) / L;
+    const std::int64_t wholeTo = end / L; // every scan before it read whole
+    if (wholeFrom >= wholeTo)
+        return SamplesBounds(samples, first, end);
+    ScanBounds bounds = Bounds(wholeFrom, wholeTo);
+    if (first < wholeFrom * L)
+        bounds.Add(SamplesBounds(samples, first, wholeFrom * L));
+    if (wholeTo * L < end)
+        bounds.Add(SamplesBounds(samples, wholeTo * L, end));
+    return bounds;
+}
+
 std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store)
 {
     std::vector<OverviewChannel> channels;
@@ -206,6 +294,8 @@ std::vector<OverviewChannel> OverviewChannels(const ChannelStore& store)
             channel.finished = FinishedScanCount(source);
             if (channel.readScans > channel.finished)
                 channel.last = ReadRecord(source, channel.finished);
+            channel.samples = source.Samples.data();
+            channel.readSamples = ReadSampleCount(source);
         }
     }
     return channels;
@@ -228,7 +318,52 @@ std::int32_t OverviewBand::RowOf(std::uint16_t v) const noexcept
 
 double Overview::ScansPerColumn() const
 {
+    if (samples)
+        return SamplesPerColumn() / kScanLength;
     return columns > 0 ? double(endScan - firstScan) / columns : 0;
+}
+
+double Overview::SamplesPerColumn() const
+{
+    return samples && columns > 0 ? double(samples->end - samples->first) / columns : 0;
+}
+
+std::int64_t Overview::FirstSample(std::int32_t c) const
+{
+    // The samples s whose column floor((s - first) * columns / shown) is c.
+    const std::int64_t shown = samples->end - samples->first;
+    return samples->first + (std::int64_t(c) * shown + columns - 1) / columns;
+}
+
+std::int64_t Overview::EndSample(std::int32_t c) const
+{
+    return FirstSample(c + 1);
+}
+
+std::int32_t Overview::SampleColumn(std::int64_t s) const
+{
+    const std::int64_t shown = samples->end - samples->first;
+    if (shown <= 0 || s <= samples->first)
+        return 0;
+    return std::int32_t(
+        std::min<std::int64_t>((s - samples->first) * columns / shown, columns - 1));
+}
+
+std::int64_t Overview::SampleAt(std::int32_t x) const
+{
+    const std::int32_t c = ColumnAt(x);
+    if (!samples)
+        return FirstScan(c) * kScanLength;
+    if (samples->end <= samples->first)
+        return 0;
+    const std::int64_t first = FirstSample(c);
+    if (first < EndSample(c) || first == samples->first)
+        return first;
+    // Between samples first - 1 and first: the nearer, the earlier at a tie.
+    const std::int64_t shown = samples->end - samples->first;
+    const std::int64_t after = (first - samples->first) * columns / shown - c;
+    const std::int64_t before = c - SampleColumn(first - 1);
+    return std::min(after < before ? first : first - 1, samples->end - 1);
 }
 
 std::int64_t Overview::FirstScan(std::int32_t c) const
@@ -247,6 +382,14 @@ std::optional<std::pair<std::int32_t, std::int32_t>> Overview::ColumnsOf(std::in
 {
     if (to < firstScan || from >= endScan || from > to || endScan <= firstScan)
         return std::nullopt;
+    if (samples) {
+        // From the column of the scans' first sample shown to that of their last.
+        const std::int64_t lo = std::max(from * std::int64_t(kScanLength), samples->first);
+        const std::int64_t hi = std::min((to + 1) * std::int64_t(kScanLength), samples->end) - 1;
+        if (lo > hi)
+            return std::nullopt;
+        return std::pair{left + SampleColumn(lo), left + SampleColumn(hi)};
+    }
     const std::int32_t first = OverviewColumnOf(*this, std::max(from, firstScan));
     std::int32_t last = OverviewColumnOf(*this, std::min(to, endScan - 1));
     while (last + 1 < columns && FirstScan(last + 1) <= std::min(to, endScan - 1))
@@ -263,7 +406,8 @@ std::int32_t Overview::ScanAt(std::int32_t x) const
 {
     if (scans == 0)
         return 0;
-    const std::int64_t scan = std::min(FirstScan(ColumnAt(x)), scans - 1);
+    const std::int64_t scan =
+        std::min(samples ? SampleAt(x) / kScanLength : FirstScan(ColumnAt(x)), scans - 1);
     return std::int32_t(std::min<std::int64_t>(scan, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -287,6 +431,24 @@ QString Overview::TipAt(std::int32_t x, std::int32_t y) const
     if (x < left || scans == 0)
         return channel;
     const std::int32_t c = ColumnAt(x);
+    if (samples) {
+        const std::int64_t first = FirstSample(c);
+        const std::int64_t end = EndSample(c);
+        const QString shown = SamplesText(first, end, rate);
+        if (b < 0)
+            return shown;
+        const OverviewBand& band = bands[std::size_t(b)];
+        const ScanBounds& bounds = band.envelope[std::size_t(c)];
+        if (bounds.Empty())
+            return channel + '\n' + shown + QStringLiteral(": past its last sample");
+        const auto [from, to] = band.values[std::size_t(c)];
+        if (first == end)
+            return channel + '\n' + shown + QStringLiteral("\nValues %1 and %2").arg(from).arg(to);
+        if (end - first == 1)
+            return channel + '\n' + shown + QStringLiteral("\nValue %1").arg(from);
+        return channel + '\n' + shown +
+               QStringLiteral("\nSmallest %1, largest %2").arg(bounds.min).arg(bounds.max);
+    }
     QString shown = ScansText(FirstScan(c), std::min(EndScan(c), endScan) - 1);
     if (rate)
         // From the first sample of its first scan to the start of the scan after.
@@ -311,9 +473,74 @@ std::int32_t OverviewMinimumHeight(std::size_t bands)
                        kOverviewAxisHeight);
 }
 
-Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
-                      std::int32_t scan, OverviewSpan span, std::int32_t height,
-                      std::optional<double> rate)
+namespace {
+
+// Below this many band pixels one thread draws them all: waking others costs more.
+constexpr std::int64_t kThreadedPixels = std::int64_t(1) << 19;
+constexpr std::size_t kMostDrawThreads = 4;
+
+// The helpers that draw bands beside the caller, started with the first picture that
+// needs them.
+WorkerPool& BandPool()
+{
+    static WorkerPool pool(std::min(UsableThreads(), kMostDrawThreads) - 1);
+    return pool;
+}
+
+// fill(b) for every band b < count, in runs of bands over the caller and the pool's
+// helpers when the picture is large enough to pay for them.
+void FillBands(std::size_t count, std::int64_t pixels, const std::function<void(std::size_t)>& fill)
+{
+    const std::size_t runs =
+        pixels < kThreadedPixels ? 1 : std::min(count, BandPool().Helpers() + 1);
+    if (runs <= 1) {
+        for (std::size_t b = 0; b < count; ++b)
+            fill(b);
+        return;
+    }
+    const auto run = [&](std::size_t r) {
+        for (std::size_t b = count * r / runs; b < count * (r + 1) / runs; ++b)
+            fill(b);
+    };
+    std::vector<WorkerPool::Job> jobs;
+    try {
+        for (std::size_t r = 1; r < runs; ++r)
+            jobs.push_back(WorkerPool::Submit(&BandPool(), [&run, r] { run(r); }));
+        run(0);
+        for (WorkerPool::Job& job : jobs)
+            job.Wait();
+    } catch (...) {
+        for (WorkerPool::Job& job : jobs)
+            if (job.Valid())
+                job.Finish();
+        throw;
+    }
+}
+
+// A column's bounds and its end values in a picture of samples (see OverviewBand::values).
+void SampleColumns(const Overview& overview, const OverviewChannel& channel, OverviewBand& band)
+{
+    band.values.resize(band.envelope.size());
+    const auto read = std::int64_t(channel.readSamples);
+    for (std::int32_t c = 0; c < overview.columns; ++c) {
+        const std::int64_t first = overview.FirstSample(c);
+        const std::int64_t end = overview.EndSample(c);
+        ScanBounds& bounds = band.envelope[std::size_t(c)];
+        if (first < end) {
+            bounds = channel.SampleBounds(first, end);
+            if (!bounds.Empty())
+                band.values[std::size_t(c)] = {channel.samples[first],
+                                               channel.samples[std::min(end, read) - 1]};
+        } else if (first > 0 && first < read) { // joins the samples either side
+            bounds = channel.SampleBounds(first - 1, first + 1);
+            band.values[std::size_t(c)] = {channel.samples[first - 1], channel.samples[first]};
+        }
+    }
+}
+
+Overview Draw(const std::vector<OverviewChannel>& channels, std::int32_t width, std::int32_t scan,
+              OverviewSpan span, std::optional<OverviewSamples> samples, std::int32_t height,
+              std::optional<double> rate, std::optional<std::int64_t> marked)
 {
     Overview overview;
     overview.rate = rate;
@@ -334,6 +561,17 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
                            ? overview.scans
                            : std::clamp(span.end, std::min(overview.firstScan + 1, overview.scans),
                                         overview.scans);
+    if (samples) {
+        const std::int64_t total = overview.scans * kScanLength;
+        OverviewSamples& shown = overview.samples.emplace();
+        shown.first =
+            std::clamp<std::int64_t>(samples->first, 0, std::max<std::int64_t>(total - 1, 0));
+        shown.end = samples->end <= 0
+                        ? total
+                        : std::clamp(samples->end, std::min(shown.first + 1, total), total);
+        overview.firstScan = shown.first / kScanLength;
+        overview.endScan = (shown.end + kScanLength - 1) / kScanLength;
+    }
     overview.left = NamesWidth(channels, width);
     overview.columns = std::max(width - overview.left, 1);
     overview.left = width - overview.columns;
@@ -362,13 +600,28 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
         band.height = bandHeight;
         band.Baseline = channel.Baseline;
         band.Span = channel.Span;
-        band.envelope.resize(std::size_t(overview.columns));
-        if (overview.endScan > overview.firstScan)
-            for (std::size_t c = 0; c < band.envelope.size(); ++c)
-                band.envelope[c] = channel.Bounds(starts[c], ends[c]);
-        DrawBand(image, overview, band);
         top += bandHeight + kOverviewBandGap;
     }
+    // Each band reads its own channel and writes its own rows: bands go to threads alike.
+    const auto fill = [&](std::size_t b) {
+        const OverviewChannel& channel = channels[b];
+        OverviewBand& band = overview.bands[b];
+        band.envelope.resize(std::size_t(overview.columns));
+        if (overview.samples) {
+            if (overview.samples->end > overview.samples->first)
+                SampleColumns(overview, channel, band);
+        } else if (overview.endScan > overview.firstScan) {
+            for (std::size_t c = 0; c < band.envelope.size(); ++c)
+                band.envelope[c] = channel.Bounds(starts[c], ends[c]);
+        }
+        DrawBand(image, overview, band);
+        if (overview.samples &&
+            std::int64_t(overview.columns) >=
+                kPointFromColumns * (overview.samples->end - overview.samples->first))
+            DrawPoints(image, overview, band, channel);
+    };
+    FillBands(overview.bands.size(),
+              std::int64_t(overview.bands.size()) * bandHeight * overview.columns, fill);
     {
         QPainter painter(&image);
         painter.setFont(OverviewFont());
@@ -377,8 +630,27 @@ Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t
             DrawNames(painter, overview, channels);
         DrawOverviewAxis(painter, overview);
     }
-    MarkScan(overview, scan);
+    MarkSample(overview, marked);
+    const bool markShown = overview.samples && marked && *marked >= overview.samples->first &&
+                           *marked < overview.samples->end;
+    MarkScan(overview, scan, markShown ? overview.left + overview.SampleColumn(*marked) : -1);
     return overview;
+}
+
+} // namespace
+
+Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
+                      std::int32_t scan, OverviewSpan span, std::int32_t height,
+                      std::optional<double> rate)
+{
+    return Draw(channels, width, scan, span, std::nullopt, height, rate, std::nullopt);
+}
+
+Overview DrawSampleOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
+                            std::int32_t scan, OverviewSamples samples, std::int32_t height,
+                            std::optional<double> rate, std::optional<std::int64_t> marked)
+{
+    return Draw(channels, width, scan, {}, samples, height, rate, marked);
 }
 
 void SaveOverviewPicture(const QImage& image, const std::string& path)

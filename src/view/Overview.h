@@ -15,8 +15,9 @@
 
 namespace orvalis {
 
-// One channel as the overview reads it: its scan records and their min/max levels, read
-// in place (never its samples), so valid only while the store is left as it was.
+// One channel as the overview reads it: its scan records and their min/max levels, and
+// for a picture down to single samples the samples, all read in place, so valid only
+// while the store is left as it was.
 struct OverviewChannel {
     std::int32_t range = 0;
     std::size_t channel = 0; // index within its range
@@ -31,9 +32,14 @@ struct OverviewChannel {
     std::size_t readScans = std::size_t(-1);
     std::size_t finished = std::size_t(-1);
     ScanRecord last;
+    const std::uint16_t* samples = nullptr;
+    std::size_t readSamples = 0; // those the file gave: the zeros of a failed load follow
 
     // The smallest and largest sample of scans [first, end) it holds; empty past them.
     ScanBounds Bounds(std::int64_t first, std::int64_t end) const noexcept;
+    // The smallest and largest of samples [first, end) read; empty past them. Whole
+    // scans inside are answered by Bounds, so any length costs little more than its ends.
+    ScanBounds SampleBounds(std::int64_t first, std::int64_t end) const noexcept;
 };
 
 // The store's channels in overview order (range A's, then range B's, then Mixed
@@ -46,12 +52,14 @@ constexpr std::int32_t kOverviewAxisHeight = 16; // the scan axis under the band
 constexpr std::int32_t kOverviewFontPixels = 10; // names and axis
 constexpr std::int32_t kDefaultOverviewWidth = 1024;
 
-constexpr QRgb kOverviewBackground = 0xFFD4D4D4; // gaps, names and axis
-constexpr QRgb kOverviewQuiet = 0xFF000000;      // a band around its envelope
-constexpr QRgb kOverviewEnvelope = 0xFF00FF00;   // from a column's smallest to its largest
-constexpr QRgb kOverviewPastEnd = 0xFF606060;    // past the channel's last scan
-constexpr QRgb kOverviewMarker = 0xFFFF0000;     // the current scan, across every band
-constexpr QRgb kOverviewInk = 0xFF000000;        // names, axis numbers and ticks
+constexpr QRgb kOverviewBackground = 0xFFD4D4D4;   // gaps, names and axis
+constexpr QRgb kOverviewQuiet = 0xFF000000;        // a band around its envelope
+constexpr QRgb kOverviewEnvelope = 0xFF00FF00;     // from a column's smallest to its largest
+constexpr QRgb kOverviewPastEnd = 0xFF606060;      // past the channel's last scan
+constexpr QRgb kOverviewMarker = 0xFFFF0000;       // the current scan, across every band
+constexpr QRgb kOverviewInk = 0xFF000000;          // names, axis numbers and ticks
+constexpr QRgb kOverviewSamplePoint = 0xFFFFFFFF;  // a sample, from 4 columns a sample on
+constexpr QRgb kOverviewSampleMarker = 0xFF00FFFF; // the picked sample, around the envelope
 
 // "A", "B" or "M": the range as the names show it.
 const char* OverviewRangeLetter(std::int32_t range);
@@ -66,6 +74,9 @@ struct OverviewBand {
     // Per envelope column: the smallest and largest sample of the scans it covers;
     // empty past the channel's last scan.
     std::vector<ScanBounds> envelope;
+    // Of a picture of samples, per envelope column the value of the first and of the
+    // last sample it covers (between two samples: those two), for the tips.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> values;
     std::uint16_t Baseline = 0;
     std::uint16_t Span = 0;
 
@@ -77,6 +88,13 @@ struct OverviewBand {
 // The scans the picture shows: [first, end), clamped to the log, keeping one scan at
 // least; end 0 means to the log's end.
 struct OverviewSpan {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+};
+
+// Samples [first, end) of the log, for a picture down to single samples; end 0 means
+// to the log's end.
+struct OverviewSamples {
     std::int64_t first = 0;
     std::int64_t end = 0;
 };
@@ -94,19 +112,32 @@ struct Overview {
     std::vector<OverviewBand> bands;
     // Samples a second: the axis and the tips then speak time.
     std::optional<double> rate;
+    // Set for a picture of samples: envelope column c then covers samples
+    // [FirstSample(c), EndSample(c)), and a column that covers none lies between samples
+    // EndSample(c) - 1 and EndSample(c). firstScan and endScan are the scans holding them.
+    std::optional<OverviewSamples> samples;
 
     std::int32_t Width() const { return image.width(); }
     double ScansPerColumn() const;
     std::int64_t FirstScan(std::int32_t c) const;
     std::int64_t EndScan(std::int32_t c) const;
+    // Of a picture of samples:
+    double SamplesPerColumn() const;
+    std::int64_t FirstSample(std::int32_t c) const;
+    std::int64_t EndSample(std::int32_t c) const;
+    // The envelope column that shows sample s of the view (clamped to the envelope).
+    std::int32_t SampleColumn(std::int64_t s) const;
+    // The sample a click at picture column x picks: the first its column covers, or the
+    // nearer of the two it lies between; the first sample shown for a picture of scans.
+    std::int64_t SampleAt(std::int32_t x) const;
     // The picture columns [first, last] that show scans [from, to] of the view; nothing
     // when none of them is in view.
     std::optional<std::pair<std::int32_t, std::int32_t>> ColumnsOf(std::int64_t from,
                                                                    std::int64_t to) const;
     // The envelope column under picture column x, clamped to the envelope.
     std::int32_t ColumnAt(std::int32_t x) const;
-    // The scan a click at picture column x selects: FirstScan of its column; 0 without
-    // scans.
+    // The scan a click at picture column x selects: FirstScan of its column (of a picture
+    // of samples, the scan holding SampleAt); 0 without scans.
     std::int32_t ScanAt(std::int32_t x) const;
     // The band under row y; -1 in a gap or the axis.
     std::int32_t BandAt(std::int32_t y) const;
@@ -127,6 +158,18 @@ struct Overview {
 Overview DrawOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
                       std::int32_t scan, OverviewSpan span = {}, std::int32_t height = 0,
                       std::optional<double> rate = std::nullopt);
+
+// As DrawOverview, samples `samples` (clamped to the log as a span of scans is, one
+// sample at least) at any number of samples a column: each envelope column from the
+// smallest to the largest sample it covers, a column between two samples from one to
+// the other, so that the samples are joined by lines; from 4 columns a sample on each
+// sample is a point of 3 x 3 in kOverviewSamplePoint as well. The axis counts samples
+// (with a rate, their times). Sample `marked`, when shown, is marked in its column in
+// kOverviewSampleMarker around the envelope, over the mark of scan `scan`.
+Overview DrawSampleOverview(const std::vector<OverviewChannel>& channels, std::int32_t width,
+                            std::int32_t scan, OverviewSamples samples, std::int32_t height = 0,
+                            std::optional<double> rate = std::nullopt,
+                            std::optional<std::int64_t> marked = std::nullopt);
 
 // The form of an axis' times, as the span shown asks: milliseconds below 1 s, seconds
 // below 10 minutes, minutes and seconds from then on.

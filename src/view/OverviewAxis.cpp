@@ -48,17 +48,24 @@ int StepDecimals(double step, TimeForm form)
 
 // Where the axis writes: its labels' places and texts.
 struct AxisLabel {
-    std::int64_t scan;
+    std::int64_t scan; // or sample
     QString text;
 };
 
 } // namespace
 
-// The first and last scan shown at the ends, round scan numbers (or, with a rate, round
-// times) between.
+// The first and last scan (of a picture of samples: sample) shown at the ends, round
+// numbers (or, with a rate, round times) between.
 void DrawOverviewAxis(QPainter& painter, const Overview& overview)
 {
-    if (overview.endScan <= overview.firstScan)
+    // What the axis counts: scans, or the samples of a picture of samples.
+    const bool bySample = overview.samples.has_value();
+    const std::int64_t firstShown = bySample ? overview.samples->first : overview.firstScan;
+    const std::int64_t endShown = bySample ? overview.samples->end : overview.endScan;
+    const auto columnOf = [&](std::int64_t u) {
+        return bySample ? overview.SampleColumn(u) : OverviewColumnOf(overview, u);
+    };
+    if (endShown <= firstShown)
         return;
     const QFontMetrics metrics(OverviewFont());
     const std::int32_t textTop = overview.axisTop + kTickRows;
@@ -66,44 +73,42 @@ void DrawOverviewAxis(QPainter& painter, const Overview& overview)
     const auto tick = [&](std::int32_t x) {
         painter.fillRect(QRect(x, overview.axisTop, 1, kTickRows), QColor::fromRgb(kOverviewInk));
     };
-    const std::int64_t last = overview.endScan - 1;
-    const double scansPerColumn = overview.ScansPerColumn();
+    const std::int64_t last = endShown - 1;
+    const double perColumn = bySample ? overview.SamplesPerColumn() : overview.ScansPerColumn();
     std::vector<AxisLabel> between;
     QString firstText;
     QString lastText;
     if (!overview.rate) {
-        firstText = QString::number(overview.firstScan);
+        firstText = QString::number(firstShown);
         lastText = QString::number(last);
-        const std::int64_t step = RoundStep(std::max(1.0, scansPerColumn * kAxisLabelPitch));
-        for (std::int64_t s = (overview.firstScan / step + 1) * step; s < last; s += step)
+        const std::int64_t step = RoundStep(std::max(1.0, perColumn * kAxisLabelPitch));
+        for (std::int64_t s = (firstShown / step + 1) * step; s < last; s += step)
             between.push_back({s, QString::number(s)});
     } else {
-        const double scanSeconds = double(kScanLength) / *overview.rate;
-        const double startOf = double(overview.firstScan) * scanSeconds;
-        const double lastAt = double(last) * scanSeconds;
-        const TimeForm form =
-            TimeFormFor(double(overview.endScan - overview.firstScan) * scanSeconds);
-        const double step =
-            RoundSeconds(std::max(1.0, scansPerColumn * kAxisLabelPitch) * scanSeconds);
+        const double unitSeconds = double(bySample ? 1 : kScanLength) / *overview.rate;
+        const double startOf = double(firstShown) * unitSeconds;
+        const double lastAt = double(last) * unitSeconds;
+        const TimeForm form = TimeFormFor(double(endShown - firstShown) * unitSeconds);
+        const double step = RoundSeconds(std::max(1.0, perColumn * kAxisLabelPitch) * unitSeconds);
         const int decimals = StepDecimals(step, form);
         firstText = OverviewTimeText(startOf, form, decimals);
         lastText = OverviewTimeText(lastAt, form, decimals);
         for (double k = std::floor(startOf / step) + 1; k * step < lastAt; ++k) {
             const double t = k * step;
-            // The scan whose start is nearest the time: a label marks where it begins.
-            const auto s = std::int64_t(std::llround(t / scanSeconds));
-            if (s <= overview.firstScan || s >= last)
+            // The scan (or sample) nearest the time: a label marks where it begins.
+            const auto s = std::int64_t(std::llround(t / unitSeconds));
+            if (s <= firstShown || s >= last)
                 continue;
             between.push_back({s, OverviewTimeText(t, form, decimals)});
         }
     }
     const std::int32_t firstX = overview.left;
-    const std::int32_t lastX = overview.left + OverviewColumnOf(overview, last);
+    const std::int32_t lastX = overview.left + columnOf(last);
     tick(firstX);
     painter.drawText(firstX, baseline, firstText);
     std::int32_t freeFrom = firstX + metrics.horizontalAdvance(firstText) + 6;
     std::int32_t freeTo = overview.Width();
-    if (last != overview.firstScan) {
+    if (last != firstShown) {
         tick(lastX);
         const std::int32_t w = metrics.horizontalAdvance(lastText);
         const std::int32_t x = std::max(freeFrom, std::min(lastX, overview.Width() - w));
@@ -111,7 +116,7 @@ void DrawOverviewAxis(QPainter& painter, const Overview& overview)
         freeTo = x - 6;
     }
     for (const AxisLabel& label : between) {
-        const std::int32_t x = overview.left + OverviewColumnOf(overview, label.scan);
+        const std::int32_t x = overview.left + columnOf(label.scan);
         const std::int32_t w = metrics.horizontalAdvance(label.text);
         const std::int32_t at = x - w / 2;
         if (at < freeFrom || at + w > freeTo)

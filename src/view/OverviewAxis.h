@@ -15,8 +15,8 @@ namespace orvalis {
 const QFont& OverviewFont();
 // The first column that shows scan s of the view.
 std::int32_t OverviewColumnOf(const Overview& overview, std::int64_t s);
-// The first and last scan shown at the ends, round scan numbers (or, with a rate, round
-// times) between.
+// The first and last scan (of a picture of samples: sample) shown at the ends, round
+// numbers (or, with a rate, round times) between.
 void DrawOverviewAxis(QPainter& painter, const Overview& overview);
 
 } // namespace orvalis

@@ -53,13 +53,10 @@ TEST_F(OverviewWindowTest, ZoomedToAScanAColumnAClickSelectsThatExactScan)
     const int columns = Picture().columns;
     ASSERT_GT(columns, 100);
     EXPECT_EQ(Picture().endScan, 5000);
-    // Zoomed in as far as it goes around the middle.
-    for (int notch = 0; notch < 40; ++notch)
-        window.ZoomAt(X(columns / 2), 1.5);
+    window.ZoomTo(2500 - columns / 2, 2500 - columns / 2 + columns);
     const OverviewSpan span = window.Span();
-    EXPECT_EQ(span.end - span.first, columns) << "one scan a column, no further";
-    EXPECT_LE(span.first, 2500);
-    EXPECT_GT(span.end, 2500) << "around the mouse";
+    ASSERT_EQ(span.end - span.first, columns);
+    EXPECT_FALSE(window.SampleSpan().has_value()) << "one scan a column is still scans";
     for (const int c : {0, 7, columns - 1}) {
         QTest::mouseClick(window.View(), Qt::LeftButton, {}, QPoint(X(c), 5));
         ASSERT_FALSE(picked.empty());
@@ -74,6 +71,56 @@ TEST_F(OverviewWindowTest, ZoomedToAScanAColumnAClickSelectsThatExactScan)
     EXPECT_TRUE(window.Fitted()) << "Home fits the whole log";
     EXPECT_EQ(Picture().firstScan, 0);
     EXPECT_EQ(Picture().endScan, 5000);
+}
+
+TEST_F(OverviewWindowTest, TheWheelGoesOnToSingleSamplesWhereAClickMarksOne)
+{
+    const int columns = Picture().columns;
+    const auto notches = [&](int n) {
+        const QPointF at(X(columns / 2), 10);
+        QWheelEvent wheel(at, window.View()->mapToGlobal(at), QPoint(), QPoint(0, 120 * n),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.View(), &wheel);
+    };
+    // What the column under the mouse shows at first stays in view.
+    const std::int64_t under = Picture().FirstScan(columns / 2) * kScanLength;
+    const std::int64_t underEnd = Picture().EndScan(columns / 2) * kScanLength;
+    // From 5,000 scans on ~690 columns, 14 notches of 1.5 pass one scan a column.
+    for (int n = 0; n < 14 && !window.SampleSpan(); ++n)
+        notches(1);
+    ASSERT_TRUE(window.SampleSpan().has_value());
+    EXPECT_GT(Picture().SamplesPerColumn(), 100) << "just past one scan a column";
+    EXPECT_LT(Picture().SamplesPerColumn(), 256);
+    notches(40);
+    const OverviewSamples samples = *window.SampleSpan();
+    EXPECT_EQ(samples.end - samples.first, (columns + 15) / 16) << "16 columns a sample at most";
+    EXPECT_LT(samples.first, underEnd);
+    EXPECT_GT(samples.end, under) << "around the mouse";
+
+    const std::int64_t sample = samples.first + 5;
+    const int x = X(Picture().SampleColumn(sample));
+    QTest::mouseClick(window.View(), Qt::LeftButton, {}, QPoint(x, 5));
+    ASSERT_FALSE(picked.empty());
+    EXPECT_EQ(picked.back(), sample / kScanLength) << "the scan holding the sample";
+    EXPECT_EQ(window.MarkedSample(), sample);
+    EXPECT_EQ(Picture().image.pixel(x, 0), kOverviewSampleMarker);
+    EXPECT_EQ(Picture().TipAt(x, Picture().bands[0].top + 2),
+              QStringLiteral("a0.txt (Range A)\nSample %1\nValue %2")
+                  .arg(sample)
+                  .arg(sample / kScanLength));
+
+    window.ShowScan(std::int32_t(sample / kScanLength));
+    EXPECT_EQ(window.MarkedSample(), sample) << "the slider at the sample's scan";
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(window.SampleSpan()->first, samples.first + (samples.end - samples.first) / 8);
+    window.ShowScan(4000);
+    EXPECT_FALSE(window.MarkedSample().has_value()) << "another scan";
+    EXPECT_EQ(window.SampleSpan()->first, 4000 * std::int64_t(kScanLength)) << "moved along";
+    EXPECT_EQ(window.Span().first, 4000);
+
+    notches(-60);
+    EXPECT_TRUE(window.Fitted()) << "out to the whole log";
+    EXPECT_FALSE(window.SampleSpan().has_value());
 }
 
 TEST_F(OverviewWindowTest, WheelZoomsAroundTheMouseAndMovesAlong)

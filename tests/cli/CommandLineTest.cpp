@@ -315,6 +315,31 @@ TEST(CommandLineTest, StripHeightAndOverviewSettingsTakeTheLastValue)
          {"--overview", "o.png"},
          "unknown argument '--overview'"},
         {"missing file", Program::Render, {"--overview"}, "--overview needs a value"},
+        {"samples backwards",
+         Program::Render,
+         {"--overview-samples", "9-3"},
+         "--overview-samples needs FROM-TO, two sample numbers with FROM <= TO, not '9-3'"},
+        {"samples without a dash",
+         Program::Render,
+         {"--overview-samples", "12"},
+         "--overview-samples needs FROM-TO, two sample numbers with FROM <= TO, not '12'"},
+        {"samples negative",
+         Program::Render,
+         {"--overview-samples", "-1-5"},
+         "--overview-samples needs FROM-TO, two sample numbers with FROM <= TO, not '-1-5'"},
+        {"samples beyond 64 bits",
+         Program::Render,
+         {"--overview-samples", "0-9223372036854775808"},
+         "--overview-samples needs FROM-TO, two sample numbers with FROM <= TO, not "
+         "'0-9223372036854775808'"},
+        {"samples are render's",
+         Program::Viewer,
+         {"--overview-samples", "0-9"},
+         "unknown argument '--overview-samples'"},
+        {"samples missing",
+         Program::Render,
+         {"--overview-samples"},
+         "--overview-samples needs a value"},
     };
     for (const auto& c : errors) {
         try {
@@ -352,6 +377,7 @@ TEST(CommandLineTest, UsageNamesEveryOptionOfItsProgram)
                                "--join-samples",
                                "--overview",
                                "--overview-width",
+                               "--overview-samples",
                                "--span",
                                "--stats",
                                "--export-csv",
@@ -408,6 +434,18 @@ TEST(CommandLineTest, MeasureOptionsAreReadAndCheckedByRender)
     EXPECT_EQ(spacedLine.span->first, 3u);
     EXPECT_EQ(spacedLine.span->last, 9u);
     EXPECT_EQ(spacedLine.overviewScans, (std::pair<std::int64_t, std::int64_t>{8, 17}));
+
+    // The last of --overview-scans and --overview-samples counts.
+    const char* samplesLast[] = {"orvalis-render", "--overview-scans", "1-2", "--overview-samples",
+                                 "300-363"};
+    const CommandLine samples = ParseCommandLine(Program::Render, 5, samplesLast);
+    EXPECT_FALSE(samples.overviewScans);
+    EXPECT_EQ(samples.overviewSamples, (std::pair<std::int64_t, std::int64_t>{300, 363}));
+    const char* scansLast[] = {"orvalis-render", "--overview-samples", "300-363",
+                               "--overview-scans", "1-2"};
+    const CommandLine scans = ParseCommandLine(Program::Render, 5, scansLast);
+    EXPECT_FALSE(scans.overviewSamples);
+    EXPECT_EQ(scans.overviewScans, (std::pair<std::int64_t, std::int64_t>{1, 2}));
     EXPECT_TRUE(line.stats);
     EXPECT_EQ(line.exportCsvPath, "out.csv");
     EXPECT_FALSE(line.csvIndex);

@@ -685,6 +685,8 @@ TEST(RenderTool, OverviewPictureAndItsJson)
     EXPECT_DOUBLE_EQ(overview["scansPerColumn"].toDouble(), 0.5);
     EXPECT_EQ(overview["firstScan"].toInt(), 0);
     EXPECT_EQ(overview["endScan"].toInt(), 8);
+    for (const char* key : {"firstSample", "endSample", "samplesPerColumn"})
+        EXPECT_FALSE(overview.contains(key)) << key << ": only for a picture of samples";
     const QJsonArray bands = overview["bands"].toArray();
     ASSERT_EQ(bands.size(), 2);
     const auto pair = [](int lo, int hi) { return QJsonValue(QJsonArray{lo, hi}); };
@@ -805,6 +807,76 @@ TEST(RenderTool, OverviewOptionsLeaveTheRestAsItWas)
         "orvalis-render: --overview-scans needs FROM-TO, two scan numbers with FROM <= TO, "
         "not '5-2'"))
         << bad.err.toStdString();
+    const RenderRun badSamples = RunRender({"--overview-samples", "7"});
+    EXPECT_EQ(badSamples.exitCode, 2);
+    EXPECT_TRUE(badSamples.ErrLines().value(0).startsWith(
+        "orvalis-render: --overview-samples needs FROM-TO, two sample numbers with FROM <= TO, "
+        "not '7'"))
+        << badSamples.err.toStdString();
+}
+
+// Samples 300 to 307 of a0 (1000 + 7 i mod 50) at 2 columns a sample: each sample's
+// column holds it alone, the column after it joins it to the next one; a1 stops at a
+// bad line 304, so its samples from there on are past its end, not zeros.
+TEST(RenderTool, OverviewOfSamplesAndItsJson)
+{
+    SeriesFolder folder;
+    const auto value = [](int i) { return 1000 + i * 7 % 50; };
+    const QString a = folder.WriteSeries("a", 1, 600, [&](int, int i) { return value(i); });
+    QFile failing(folder.Path("a1.txt"));
+    ASSERT_TRUE(failing.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 600; ++i)
+        failing.write(i == 304 ? "abc\n" : QByteArray::number(value(i)) + "\n");
+    failing.close();
+    const QString png = folder.Path("samples.png");
+    const RenderRun run = RunRender({"--range-a", a, "--overview", png, "--overview-width", "16",
+                                     "--overview-samples", "300-307", "--json"});
+    ASSERT_EQ(run.exitCode, 1) << "a1's load fails";
+    const QJsonObject overview = run.Json()["overview"].toObject();
+    EXPECT_EQ(overview["firstSample"].toInt(), 300);
+    EXPECT_EQ(overview["endSample"].toInt(), 308);
+    EXPECT_DOUBLE_EQ(overview["samplesPerColumn"].toDouble(), 0.5);
+    EXPECT_EQ(overview["firstScan"].toInt(), 1);
+    EXPECT_EQ(overview["endScan"].toInt(), 2);
+    const QJsonArray bands = overview["bands"].toArray();
+    ASSERT_EQ(bands.size(), 2);
+    const auto pair = [](int lo, int hi) { return QJsonValue(QJsonArray{lo, hi}); };
+    QJsonArray expected;
+    for (int k = 0; k < 8; ++k) {
+        const int v = value(300 + k);
+        const int next = value(301 + k);
+        expected.append(pair(v, v));
+        expected.append(pair(std::min(v, next), std::max(v, next)));
+    }
+    EXPECT_EQ(bands[0].toObject()["envelope"].toArray(), expected);
+    const QJsonArray failed = bands[1].toObject()["envelope"].toArray();
+    EXPECT_EQ(failed[6], pair(value(303), value(303)));
+    EXPECT_EQ(failed[7], QJsonValue(QJsonValue::Null)) << "no join to an unread sample";
+    EXPECT_EQ(failed[8], QJsonValue(QJsonValue::Null)) << "sample 304 was not read";
+
+    // The join of samples 300 (1000) and 301 (1007) fills the rows between theirs.
+    const QImage image(png);
+    const QJsonObject band = bands[0].toObject();
+    const int top = band["top"].toInt();
+    const int height = band["height"].toInt();
+    const int baseline = run.Json()["ranges"][0][0]["baseline"].toInt();
+    const int span = run.Json()["ranges"][0][0]["span"].toInt();
+    ASSERT_EQ(span, 49);
+    const auto rowOf = [&](int v) {
+        return top + int(std::lround(double(baseline + span - v) * (height - 1) / span));
+    };
+    for (int y = top; y < top + height; ++y) {
+        const bool in = y >= rowOf(1007) && y <= rowOf(1000);
+        EXPECT_EQ(image.pixel(1, y), in ? qRgb(0, 255, 0) : qRgb(0, 0, 0)) << "row " << y - top;
+    }
+
+    // At 4 columns a sample each sample is a white point as well.
+    const RenderRun points = RunRender({"--range-a", a, "--overview", png, "--overview-width", "32",
+                                        "--overview-samples", "300-307", "--json"});
+    EXPECT_EQ(points.Json()["overview"].toObject()["samplesPerColumn"].toDouble(), 0.25);
+    const QImage pointed(png);
+    EXPECT_EQ(pointed.pixel(4, rowOf(1007)), qRgb(255, 255, 255)) << "sample 301";
+    EXPECT_EQ(pointed.pixel(4, rowOf(1007) - 2), qRgb(0, 0, 0)) << "three rows, no more";
 }
 
 TEST(RenderTool, OverviewThatCannotBeWrittenIsAnError)

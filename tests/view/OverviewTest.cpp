@@ -114,6 +114,41 @@ TEST(Overview, EnvelopeFromTheLevelsEqualsOneFromTheRecords)
         }
 }
 
+// A picture of many bands is drawn on several threads: each band is still exactly the
+// band of its channel drawn alone.
+TEST(Overview, ManyBandsAreEachTheBandOfTheirChannelAlone)
+{
+    std::mt19937 random(23);
+    ChannelStore store;
+    for (int c = 0; c < 48; ++c) {
+        std::vector<std::uint16_t> samples(std::size_t(600) * kScanLength);
+        const int spread = 1 + int(random() % 20'000);
+        for (std::uint16_t& v : samples)
+            v = std::uint16_t(10'000 + int(random() % std::uint32_t(spread)));
+        const std::string name = "c" + std::to_string(10 + c) + ".txt"; // names as wide
+        store.GraphData[0].push_back(Channel(name, samples));
+    }
+    const std::vector<OverviewChannel> channels = OverviewChannels(store);
+    for (const OverviewSpan span : {OverviewSpan{}, OverviewSpan{100, 550}}) {
+        SCOPED_TRACE(span.first);
+        const Overview all = DrawOverview(channels, 1400, -1, span);
+        ASSERT_EQ(all.bands.size(), channels.size());
+        ASSERT_GE(std::int64_t(all.bands.size()) * kOverviewBandHeight * all.columns, 1 << 19)
+            << "large enough for threads";
+        for (std::size_t b = 0; b < channels.size(); ++b) {
+            const Overview alone = DrawOverview({channels[b]}, 1400, -1, span);
+            ASSERT_EQ(alone.left, all.left);
+            EXPECT_EQ(all.image.copy(0, all.bands[b].top, 1400, kOverviewBandHeight),
+                      alone.image.copy(0, alone.bands[0].top, 1400, kOverviewBandHeight))
+                << b;
+            for (int c = 0; c < all.columns; c += 97)
+                EXPECT_EQ(all.bands[b].envelope[std::size_t(c)],
+                          channels[b].Bounds(all.FirstScan(c), all.EndScan(c)))
+                    << b << " " << c;
+        }
+    }
+}
+
 TEST(Overview, BandsShareTheHeightAndFollowTheRangesInOrder)
 {
     ChannelStore store = KnownSeries();
