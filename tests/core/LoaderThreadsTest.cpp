@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvalis {
@@ -30,6 +32,20 @@ std::size_t ThreadCount()
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
+    return n;
+}
+
+// The threads once every joined one is gone: a join returns when the thread has ended,
+// a moment before the system drops it from the process' list. A thread still running
+// keeps the count up until the guard, long enough for a slow, busy machine.
+std::size_t ThreadCountAfterJoins(std::size_t expected)
+{
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t n = ThreadCount();
+    while (n > expected && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        n = ThreadCount();
+    }
     return n;
 }
 
@@ -104,7 +120,7 @@ TEST(WorkerPool, DoesEveryJobOnceWhateverItsHelpers)
         for (int i = 0; i < kJobs; ++i)
             EXPECT_EQ(runs[static_cast<std::size_t>(i)], 1) << "job " << i;
         pool.Stop();
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(ThreadCountAfterJoins(before), before);
     }
 }
 
@@ -298,13 +314,13 @@ TEST(LoaderThreads, NoThreadOutlivesALoad)
                     loader.Load(store, host, 0, {dir.Path(c.file)});
                 } catch (const Exception&) {
                 }
-                EXPECT_EQ(ThreadCount(), before);
+                EXPECT_EQ(ThreadCountAfterJoins(before), before);
                 if (!c.cancel) {
                     EXPECT_GT(during, before);
                 }
             }
         }
-        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_EQ(ThreadCountAfterJoins(before), before);
     }
 }
 
