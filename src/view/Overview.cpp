@@ -1,6 +1,7 @@
 #include "Overview.h"
 
 #include "OverviewAxis.h"
+#include "OverviewSamples.h"
 
 #include "ChannelRead.h"
 
@@ -27,8 +28,6 @@ namespace {
 // Narrower than this, the names would show too little of themselves: left out.
 constexpr std::int32_t kNarrowestNames = 32;
 constexpr std::int32_t kNamePadding = 4;
-
-const char* const kRangeNames[] = {"Range A", "Range B", "Mixed Range"};
 
 const TextLayouts::LaidOut& LayOut(const QString& text)
 {
@@ -140,78 +139,6 @@ void WritePng(const QImage& image, ReplacedFile& file, const PngEncoding& encodi
     png.Finish();
 }
 
-// The picked sample's column, everywhere above the axis but on the envelope and its
-// points, so that the sample stays in sight.
-void MarkSample(Overview& overview, std::optional<std::int64_t> marked)
-{
-    if (!overview.samples || !marked || *marked < overview.samples->first ||
-        *marked >= overview.samples->end)
-        return;
-    const std::int32_t x = overview.left + overview.SampleColumn(*marked);
-    for (std::int32_t y = 0; y < overview.axisTop; ++y) {
-        QRgb& pixel = reinterpret_cast<QRgb*>(overview.image.scanLine(y))[x];
-        if (pixel != kOverviewEnvelope && pixel != kOverviewSamplePoint)
-            pixel = kOverviewSampleMarker;
-    }
-}
-
-ScanBounds SamplesBounds(const std::uint16_t* samples, std::int64_t first, std::int64_t end)
-{
-    // Two plain reductions, which the compiler writes as vector code.
-    std::uint16_t lo = 65535;
-    std::uint16_t hi = 0;
-    for (std::int64_t i = first; i < end; ++i) {
-        lo = std::min(lo, samples[i]);
-        hi = std::max(hi, samples[i]);
-    }
-    return {lo, hi};
-}
-
-constexpr std::int32_t kPointFromColumns = 4; // columns a sample from which points show
-constexpr std::int32_t kPointSize = 3;
-
-// Each sample shown as a point of kPointSize square on its row, within its band.
-void DrawPoints(QImage& image, const Overview& overview, const OverviewBand& band,
-                const OverviewChannel& channel)
-{
-    const OverviewSamples shown = *overview.samples;
-    const std::int64_t end = std::min<std::int64_t>(shown.end, std::int64_t(channel.readSamples));
-    for (std::int64_t s = shown.first; s < end; ++s) {
-        const std::int32_t x = overview.SampleColumn(s);
-        const std::int32_t y = band.RowOf(channel.samples[s]);
-        const std::int32_t x0 = std::max(x - kPointSize / 2, 0);
-        const std::int32_t x1 = std::min(x + kPointSize / 2, overview.columns - 1);
-        const std::int32_t y0 = std::max(y - kPointSize / 2, band.top);
-        const std::int32_t y1 = std::min(y + kPointSize / 2, band.top + band.height - 1);
-        for (std::int32_t r = y0; r <= y1; ++r) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(r)) + overview.left;
-            std::fill(row + x0, row + x1 + 1, kOverviewSamplePoint);
-        }
-    }
-}
-
-QString SamplesText(std::int64_t first, std::int64_t end, const std::optional<double>& rate)
-{
-    const auto time = [&](std::int64_t s) {
-        return QString::fromStdString(SampleTimeText(std::uint64_t(s), *rate));
-    };
-    if (first == end) // between two samples
-        return QStringLiteral("Samples %1 and %2").arg(first - 1).arg(first) +
-               (rate ? QStringLiteral(", %1 to %2").arg(time(first - 1), time(first)) : QString());
-    if (end - first == 1)
-        return QStringLiteral("Sample %1").arg(first) +
-               (rate ? QStringLiteral(", %1").arg(time(first)) : QString());
-    // From its first sample to the start of the sample after, as a column of scans.
-    return QStringLiteral("Samples %1 to %2").arg(first).arg(end - 1) +
-           (rate ? QStringLiteral(", %1 to %2").arg(time(first), time(end)) : QString());
-}
-
-QString ScansText(std::int64_t first, std::int64_t last)
-{
-    return first == last ? QStringLiteral("Scan %1").arg(first)
-                         : QStringLiteral("Scans %1 to %2").arg(first).arg(last);
-}
-
 } // namespace
 
 const QFont& OverviewFont()
@@ -250,24 +177,6 @@ ScanBounds OverviewChannel::Bounds(std::int64_t first, std::int64_t end) const n
                : RecordBounds(records, std::size_t(first), std::min(std::size_t(end), final));
     if (read > final && std::size_t(end) > final)
         bounds.Add({last.Baseline, static_cast<std::uint16_t>(last.Baseline + last.DataSpan)});
-    return bounds;
-}
-
-ScanBounds OverviewChannel::SampleBounds(std::int64_t first, std::int64_t end) const noexcept
-{
-    end = std::min(end, std::int64_t(readSamples));
-    if (first < 0 || end <= first || !samples)
-        return {};
-    constexpr auto L = std::int64_t(kScanLength);
-    const std::int64_t wholeFrom = (first + L - 1) / L;
-    const std::int64_t wholeTo = end / L; // every scan before it read whole
-    if (wholeFrom >= wholeTo)
-        return SamplesBounds(samples, first, end);
-    ScanBounds bounds = Bounds(wholeFrom, wholeTo);
-    if (first < wholeFrom * L)
-        bounds.Add(SamplesBounds(samples, first, wholeFrom * L));
-    if (wholeTo * L < end)
-        bounds.Add(SamplesBounds(samples, wholeTo * L, end));
     return bounds;
 }
 
@@ -323,49 +232,6 @@ double Overview::ScansPerColumn() const
     return columns > 0 ? double(endScan - firstScan) / columns : 0;
 }
 
-double Overview::SamplesPerColumn() const
-{
-    return samples && columns > 0 ? double(samples->end - samples->first) / columns : 0;
-}
-
-std::int64_t Overview::FirstSample(std::int32_t c) const
-{
-    // The samples s whose column floor((s - first) * columns / shown) is c.
-    const std::int64_t shown = samples->end - samples->first;
-    return samples->first + (std::int64_t(c) * shown + columns - 1) / columns;
-}
-
-std::int64_t Overview::EndSample(std::int32_t c) const
-{
-    return FirstSample(c + 1);
-}
-
-std::int32_t Overview::SampleColumn(std::int64_t s) const
-{
-    const std::int64_t shown = samples->end - samples->first;
-    if (shown <= 0 || s <= samples->first)
-        return 0;
-    return std::int32_t(
-        std::min<std::int64_t>((s - samples->first) * columns / shown, columns - 1));
-}
-
-std::int64_t Overview::SampleAt(std::int32_t x) const
-{
-    const std::int32_t c = ColumnAt(x);
-    if (!samples)
-        return FirstScan(c) * kScanLength;
-    if (samples->end <= samples->first)
-        return 0;
-    const std::int64_t first = FirstSample(c);
-    if (first < EndSample(c) || first == samples->first)
-        return first;
-    // Between samples first - 1 and first: the nearer, the earlier at a tie.
-    const std::int64_t shown = samples->end - samples->first;
-    const std::int64_t after = (first - samples->first) * columns / shown - c;
-    const std::int64_t before = c - SampleColumn(first - 1);
-    return std::min(after < before ? first : first - 1, samples->end - 1);
-}
-
 std::int64_t Overview::FirstScan(std::int32_t c) const
 {
     return firstScan + std::int64_t(c) * (endScan - firstScan) / columns;
@@ -419,53 +285,6 @@ std::int32_t Overview::BandAt(std::int32_t y) const
     return -1;
 }
 
-QString Overview::TipAt(std::int32_t x, std::int32_t y) const
-{
-    const std::int32_t b = BandAt(y);
-    QString channel;
-    if (b >= 0) {
-        const OverviewBand& band = bands[std::size_t(b)];
-        channel = QStringLiteral("%1 (%2)").arg(QString::fromStdString(band.fileName),
-                                                QLatin1String(kRangeNames[band.range]));
-    }
-    if (x < left || scans == 0)
-        return channel;
-    const std::int32_t c = ColumnAt(x);
-    if (samples) {
-        const std::int64_t first = FirstSample(c);
-        const std::int64_t end = EndSample(c);
-        const QString shown = SamplesText(first, end, rate);
-        if (b < 0)
-            return shown;
-        const OverviewBand& band = bands[std::size_t(b)];
-        const ScanBounds& bounds = band.envelope[std::size_t(c)];
-        if (bounds.Empty())
-            return channel + '\n' + shown + QStringLiteral(": past its last sample");
-        const auto [from, to] = band.values[std::size_t(c)];
-        if (first == end)
-            return channel + '\n' + shown + QStringLiteral("\nValues %1 and %2").arg(from).arg(to);
-        if (end - first == 1)
-            return channel + '\n' + shown + QStringLiteral("\nValue %1").arg(from);
-        return channel + '\n' + shown +
-               QStringLiteral("\nSmallest %1, largest %2").arg(bounds.min).arg(bounds.max);
-    }
-    QString shown = ScansText(FirstScan(c), std::min(EndScan(c), endScan) - 1);
-    if (rate)
-        // From the first sample of its first scan to the start of the scan after.
-        shown += QStringLiteral(", %1 to %2")
-                     .arg(QString::fromStdString(
-                              SampleTimeText(std::uint64_t(FirstScan(c)) * kScanLength, *rate)),
-                          QString::fromStdString(SampleTimeText(
-                              std::uint64_t(std::min(EndScan(c), endScan)) * kScanLength, *rate)));
-    if (b < 0)
-        return shown;
-    const ScanBounds& bounds = bands[std::size_t(b)].envelope[std::size_t(c)];
-    if (bounds.Empty())
-        return channel + '\n' + shown + QStringLiteral(": past its last scan");
-    return channel + '\n' + shown +
-           QStringLiteral("\nSmallest %1, largest %2").arg(bounds.min).arg(bounds.max);
-}
-
 std::int32_t OverviewMinimumHeight(std::size_t bands)
 {
     return CheckedRows(kOverviewBandGap +
@@ -514,27 +333,6 @@ void FillBands(std::size_t count, std::int64_t pixels, const std::function<void(
             if (job.Valid())
                 job.Finish();
         throw;
-    }
-}
-
-// A column's bounds and its end values in a picture of samples (see OverviewBand::values).
-void SampleColumns(const Overview& overview, const OverviewChannel& channel, OverviewBand& band)
-{
-    band.values.resize(band.envelope.size());
-    const auto read = std::int64_t(channel.readSamples);
-    for (std::int32_t c = 0; c < overview.columns; ++c) {
-        const std::int64_t first = overview.FirstSample(c);
-        const std::int64_t end = overview.EndSample(c);
-        ScanBounds& bounds = band.envelope[std::size_t(c)];
-        if (first < end) {
-            bounds = channel.SampleBounds(first, end);
-            if (!bounds.Empty())
-                band.values[std::size_t(c)] = {channel.samples[first],
-                                               channel.samples[std::min(end, read) - 1]};
-        } else if (first > 0 && first < read) { // joins the samples either side
-            bounds = channel.SampleBounds(first - 1, first + 1);
-            band.values[std::size_t(c)] = {channel.samples[first - 1], channel.samples[first]};
-        }
     }
 }
 
@@ -615,10 +413,8 @@ Overview Draw(const std::vector<OverviewChannel>& channels, std::int32_t width, 
                 band.envelope[c] = channel.Bounds(starts[c], ends[c]);
         }
         DrawBand(image, overview, band);
-        if (overview.samples &&
-            std::int64_t(overview.columns) >=
-                kPointFromColumns * (overview.samples->end - overview.samples->first))
-            DrawPoints(image, overview, band, channel);
+        if (ShowsSamplePoints(overview))
+            DrawSamplePoints(image, overview, band, channel);
     };
     FillBands(overview.bands.size(),
               std::int64_t(overview.bands.size()) * bandHeight * overview.columns, fill);
