@@ -8,6 +8,7 @@
 #include "GraphPicture.h"
 #include "Overview.h"
 #include "ScanCanvas.h"
+#include "SpanSpectrum.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -90,16 +91,18 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
         }
         const std::vector<OverviewChannel> channels = OverviewChannels(session.Store());
         const std::int32_t scan = session.Selector().Position();
+        // The window's rule: with one rate for every range, the axis and tips speak time.
+        const std::optional<double> rate = SpectrumRate(session.Store());
         Overview overview;
         if (const auto& samples = options.overviewSamples) {
             const std::int64_t end = samples->second == std::numeric_limits<std::int64_t>::max()
                                          ? 0
                                          : samples->second + 1;
             overview = DrawSampleOverview(channels, options.overviewWidth, scan,
-                                          {samples->first, end}, options.overviewHeight);
+                                          {samples->first, end}, options.overviewHeight, rate);
         } else {
-            overview =
-                DrawOverview(channels, options.overviewWidth, scan, span, options.overviewHeight);
+            overview = DrawOverview(channels, options.overviewWidth, scan, span,
+                                    options.overviewHeight, rate);
         }
         try {
             SaveOverviewPicture(overview.image, *options.overviewPath);

@@ -721,6 +721,33 @@ TEST(RenderTool, OverviewPictureAndItsJson)
     EXPECT_EQ(image.pixel(5, 28), qRgb(0x60, 0x60, 0x60)) << "past the channel's last scan";
 }
 
+// As in the window: with one rate for every range the overview's axis gives times, with
+// none or two rates it counts scans; the bands are the same either way.
+TEST(RenderTool, OverviewAxisInTimeWithOneRate)
+{
+    SeriesFolder folder;
+    const QString a = folder.WriteSeries("a", 1, 8 * 256, [](int, int i) { return i % 300; });
+    const QString b = folder.WriteSeries("b", 1, 4 * 256, [](int, int i) { return i % 70; });
+    const auto render = [&](const QStringList& rates) {
+        const QString png = folder.Path("o.png");
+        QFile::remove(png);
+        const RenderRun run =
+            RunRender(QStringList{"--range-a", a, "--range-b", b, "--overview", png} + rates);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return QImage(png);
+    };
+    const QImage scans = render({});
+    const QImage time = render({"--rate", "a:1000", "--rate", "b:1000"});
+    const QImage twoRates = render({"--rate", "a:1000", "--rate", "b:2000"});
+    ASSERT_FALSE(scans.isNull());
+    ASSERT_EQ(time.size(), scans.size());
+    const int axisTop = scans.height() - 16;
+    EXPECT_EQ(time.copy(0, 0, time.width(), axisTop), scans.copy(0, 0, scans.width(), axisTop));
+    EXPECT_NE(time.copy(0, axisTop, time.width(), 16), scans.copy(0, axisTop, scans.width(), 16))
+        << "the axis in time";
+    EXPECT_EQ(twoRates, scans) << "two rates: no one time axis";
+}
+
 // Small series with known envelopes, read back from the JSON and from the pixels, at
 // a given height and span.
 TEST(RenderTool, OverviewEnvelopesOfKnownSeries)
