@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ namespace orvalis {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t(1) << 18;
+// Written bytes handed to the disk at a time while the file is still being written.
+constexpr std::size_t kWritebackBytes = std::size_t(8) << 20;
 
 [[noreturn]] void FailWith(int error)
 {
@@ -55,6 +58,15 @@ void ReplacedFile::Fail()
 void ReplacedFile::Write(const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*>(data);
+    // A piece as large as the buffer goes out as it is: copied through the buffer, it would
+    // cost the thread that writes as much time again as the write itself.
+    if (size >= buffer_.size()) {
+        Flush();
+        WriteOut(bytes, size);
+        size_ += size;
+        StartWriteback();
+        return;
+    }
     size_ += size;
     while (size > 0) {
         if (used_ == buffer_.size())
@@ -85,6 +97,7 @@ void ReplacedFile::Restart()
         FailWith(EBADF);
     used_ = 0;
     size_ = 0;
+    handedToDisk_ = 0;
     if (!file_.seek(0) || !file_.resize(0))
         Fail();
 }
@@ -108,6 +121,20 @@ void ReplacedFile::Flush()
         FailWith(EBADF);
     WriteOut(buffer_.data(), used_);
     used_ = 0;
+    StartWriteback();
+}
+
+// Commit syncs the whole file to disk; begun as the file grows, most of that sync runs
+// while the rest is still being written instead of after it. Only a hint: the sync
+// at Commit is what waits, so a failure here changes nothing.
+void ReplacedFile::StartWriteback()
+{
+    const std::size_t written = size_ - used_;
+    if (written < handedToDisk_ + kWritebackBytes)
+        return;
+    ::sync_file_range(file_.handle(), off_t(handedToDisk_), off_t(written - handedToDisk_),
+                      SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written;
 }
 
 void ReplacedFile::Commit()

@@ -30,7 +30,8 @@ public:
     ReplacedFile(const ReplacedFile&) = delete;
     ReplacedFile& operator=(const ReplacedFile&) = delete;
 
-    // Appends bytes (buffered). Throws FileWriteError; the file is then unusable.
+    // Appends bytes (buffered; a piece the size of the buffer or more goes out at once).
+    // Throws FileWriteError; the file is then unusable.
     void Write(const void* data, std::size_t size);
     // Bytes written so far.
     std::size_t Size() const { return size_; }
@@ -45,12 +46,14 @@ public:
 private:
     void WriteOut(const char* bytes, std::size_t size);
     void Flush();
+    void StartWriteback();
     [[noreturn]] void Fail();
 
     QSaveFile file_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     std::size_t size_ = 0;
+    std::size_t handedToDisk_ = 0; // bytes whose writeback has begun
 };
 
 } // namespace orvalis
