@@ -2,12 +2,15 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace orvalis {
@@ -17,6 +20,8 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t(1) << 18;
 // Written bytes handed to the disk at a time while the file is still being written.
 constexpr std::size_t kWritebackBytes = std::size_t(8) << 20;
+// Disk space taken ahead of the writes, at most.
+constexpr std::size_t kReserveBytes = std::size_t(64) << 20;
 
 [[noreturn]] void FailWith(int error)
 {
@@ -46,6 +51,9 @@ ReplacedFile::ReplacedFile(const std::string& path) : file_(QFile::decodeName(pa
     if (!file_.open(QIODevice::WriteOnly))
         Fail();
     buffer_.resize(kBufferBytes);
+    // On a tmpfs, space taken ahead is memory filled ahead, which only adds to the writes.
+    struct statfs system {};
+    reserving_ = ::fstatfs(file_.handle(), &system) == 0 && system.f_type != TMPFS_MAGIC;
 }
 
 void ReplacedFile::Fail()
@@ -62,6 +70,7 @@ void ReplacedFile::Write(const void* data, std::size_t size)
     // cost the thread that writes as much time again as the write itself.
     if (size >= buffer_.size()) {
         Flush();
+        ReserveThrough(size_ + size);
         WriteOut(bytes, size);
         size_ += size;
         StartWriteback();
@@ -98,6 +107,7 @@ void ReplacedFile::Restart()
     used_ = 0;
     size_ = 0;
     handedToDisk_ = 0;
+    reserved_ = 0;
     if (!file_.seek(0) || !file_.resize(0))
         Fail();
 }
@@ -119,9 +129,24 @@ void ReplacedFile::Flush()
 {
     if (!file_.isOpen())
         FailWith(EBADF);
+    ReserveThrough(size_);
     WriteOut(buffer_.data(), used_);
     used_ = 0;
     StartWriteback();
+}
+
+// A file system that allocates blocks as the data comes (ext4's delayed allocation) writes
+// into blocks the file already has in less time. Only a hint: a full disk is what the
+// writes report, and the reserving stops at its first failure.
+void ReplacedFile::ReserveThrough(std::size_t end)
+{
+    if (!reserving_ || end <= reserved_)
+        return;
+    const std::size_t to = end + std::min(end, kReserveBytes); // a small file takes little
+    if (::fallocate(file_.handle(), FALLOC_FL_KEEP_SIZE, off_t(reserved_), off_t(to - reserved_)) !=
+        0)
+        reserving_ = false;
+    reserved_ = to;
 }
 
 // Commit syncs the whole file to disk; begun as the file grows, most of that sync runs
@@ -140,6 +165,9 @@ void ReplacedFile::StartWriteback()
 void ReplacedFile::Commit()
 {
     Flush();
+    // The space taken past the end is given back (a truncation to the same size frees it).
+    if (reserved_ > size_ && !file_.resize(qint64(size_)))
+        Fail();
     if (!file_.commit())
         throw FileWriteError(file_.errorString().toStdString());
 }

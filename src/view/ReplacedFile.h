@@ -47,6 +47,7 @@ private:
     void WriteOut(const char* bytes, std::size_t size);
     void Flush();
     void StartWriteback();
+    void ReserveThrough(std::size_t end);
     [[noreturn]] void Fail();
 
     QSaveFile file_;
@@ -54,6 +55,8 @@ private:
     std::size_t used_ = 0;
     std::size_t size_ = 0;
     std::size_t handedToDisk_ = 0; // bytes whose writeback has begun
+    std::size_t reserved_ = 0;     // bytes of disk space taken
+    bool reserving_ = false;
 };
 
 } // namespace orvalis

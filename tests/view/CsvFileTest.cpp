@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace orvalis {
 namespace {
@@ -116,7 +117,8 @@ TEST(CsvFile, AWriteFailingMidwayNamesTheFileAndLeavesTheOldOne)
     ExpectOldFileAlone(folder, path);
 }
 
-// Pieces below, at and above the buffer's size, in any order, land in the order given.
+// Pieces below, at and above the buffer's size, in any order, land in the order given; the
+// disk space taken ahead of them is given back.
 TEST(ReplacedFile, PiecesOfEverySizeKeepTheirOrder)
 {
     const std::size_t sizes[] = {10, 300'000, 1, 262'144, 100'000, 262'143, 9'000'001, 7};
@@ -137,6 +139,9 @@ TEST(ReplacedFile, PiecesOfEverySizeKeepTheirOrder)
         file.Commit();
     }
     EXPECT_TRUE(Contents(path).toStdString() == expected);
+    struct stat written {};
+    ASSERT_EQ(::stat(path.c_str(), &written), 0);
+    EXPECT_LT(written.st_blocks * 512, std::int64_t(expected.size()) + (1 << 20));
 }
 
 } // namespace
