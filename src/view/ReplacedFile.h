@@ -21,7 +21,9 @@ public:
 // behind) with what the picture and CSV writers need and QSaveFile lacks: the system's
 // reason for a path that names a folder or an existing file that is not writable, where
 // QSaveFile has its own sentences; a write buffer, since QSaveFile writes unbuffered and
-// libpng hands over a few bytes at a time; and errors thrown at the failing step.
+// libpng hands over a few bytes at a time; disk space taken ahead of the writes and their
+// writeback begun as the file grows, since one thread writing a long CSV is what bounds
+// its export; and errors thrown at the failing step.
 class ReplacedFile {
 public:
     // Opens at once, so that a folder that is missing or not writable, or a path that
