@@ -5,17 +5,21 @@
 #include "CsvFile.h"
 #include "GeneratedSeries.h"
 #include "RatioReport.h"
+#include "ReplacedFile.h"
 #include "ScanFind.h"
 #include "SpanStatistics.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace orvalis {
@@ -115,14 +119,33 @@ void BM_LoadSeries(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExportCsv(benchmark::State& state)
+// The folder an export is written into: the temporary folder (TMPDIR, else /tmp), or the
+// tmpfs at /dev/shm, as /tmp is on many systems; empty when that is not a tmpfs.
+std::filesystem::path ExportFolder(bool tmpfs)
 {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("orvalis-bench-" + std::to_string(::getpid()) + ".csv"))
+    if (!tmpfs)
+        return std::filesystem::temp_directory_path();
+    struct statfs shm {};
+    if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+        return {};
+    return "/dev/shm";
+}
+
+// `write` into a file of that folder, again and again; the file's size as "MB".
+template <typename Write>
+void WriteFiles(benchmark::State& state, bool tmpfs, const char* name, const Write& write)
+{
+    const std::filesystem::path folder = ExportFolder(tmpfs);
+    if (folder.empty()) {
+        state.SkipWithError("/dev/shm is not a tmpfs");
+        return;
+    }
+    const std::string path = (folder / ("orvalis-bench-" + std::string(name) + "-" +
+                                        std::to_string(::getpid()) + ".csv"))
                                  .string();
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        SaveCsv(Log().store, {}, path);
+        write(path);
         state.PauseTiming();
         bytes = std::filesystem::file_size(path);
         std::filesystem::remove(path);
@@ -130,7 +153,64 @@ void BM_ExportCsv(benchmark::State& state)
     }
     state.counters["MB"] = double(bytes) / 1e6;
 }
+
+void ExportCsv(benchmark::State& state, bool tmpfs)
+{
+    WriteFiles(state, tmpfs, "plain",
+               [](const std::string& path) { SaveCsv(Log().store, {}, path); });
+}
+void BM_ExportCsv(benchmark::State& state)
+{
+    ExportCsv(state, false);
+}
+void BM_ExportCsvOnTmpfs(benchmark::State& state)
+{
+    ExportCsv(state, true);
+}
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportCsvOnTmpfs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export's rows formatted and handed to a sink that keeps nothing: the export without
+// its file.
+void BM_FormatCsv(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        WriteCsv(Log().store, {}, [&bytes](const char*, std::size_t size) { bytes += size; });
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_FormatCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export's text, formatted beforehand, written as the export writes it (pieces of
+// 1 MB into a file that replaces its target): the file alone, the least an export costs.
+void WriteCsvText(benchmark::State& state, bool tmpfs)
+{
+    static const std::string text = [] {
+        std::string made;
+        WriteCsv(Log().store, {},
+                 [&made](const char* data, std::size_t size) { made.append(data, size); });
+        return made;
+    }();
+    WriteFiles(state, tmpfs, "text", [](const std::string& path) {
+        ReplacedFile file(path);
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        for (std::size_t at = 0; at < text.size(); at += kPiece)
+            file.Write(text.data() + at, std::min(kPiece, text.size() - at));
+        file.Commit();
+    });
+}
+void BM_WriteCsvText(benchmark::State& state)
+{
+    WriteCsvText(state, false);
+}
+void BM_WriteCsvTextOnTmpfs(benchmark::State& state)
+{
+    WriteCsvText(state, true);
+}
+BENCHMARK(BM_WriteCsvText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteCsvTextOnTmpfs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same export in seconds and volts: a time column and every channel calibrated, each
 // the shortest text of a double, against the raw columns' table of digits.
@@ -142,18 +222,9 @@ void BM_ExportCsvInUnits(benchmark::State& state)
         SetChannelCalibration(*calibrated, 0, std::nullopt, {0.00015259, -5, "V"});
         return calibrated;
     }();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("orvalis-bench-units-" + std::to_string(::getpid()) + ".csv"))
-                                 .string();
-    std::uintmax_t bytes = 0;
-    for (auto _ : state) {
+    WriteFiles(state, false, "units", [](const std::string& path) {
         SaveCsv(*store, {}, path, {}, CsvOptions{false, true, true});
-        state.PauseTiming();
-        bytes = std::filesystem::file_size(path);
-        std::filesystem::remove(path);
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = double(bytes) / 1e6;
+    });
 }
 BENCHMARK(BM_ExportCsvInUnits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -231,6 +302,9 @@ int main(int argc, char** argv)
         argc, argv,
         {{"BM_SummaryWholeLog", "BM_ReadAllSamples"},
          {"BM_ExportCsv/real_time", "BM_LoadSeries/real_time"},
+         {"BM_ExportCsv/real_time", "BM_WriteCsvText/real_time"},
+         {"BM_ExportCsvOnTmpfs/real_time", "BM_LoadSeries/real_time"},
+         {"BM_ExportCsvOnTmpfs/real_time", "BM_WriteCsvTextOnTmpfs/real_time"},
          {"BM_ExportCsvInUnits/real_time", "BM_ExportCsv/real_time"},
          {"BM_ScanRecordsAndSums", "BM_ScanRecords"}});
 }

@@ -21,7 +21,9 @@ public:
 // behind) with what the picture and CSV writers need and QSaveFile lacks: the system's
 // reason for a path that names a folder or an existing file that is not writable, where
 // QSaveFile has its own sentences; a write buffer, since QSaveFile writes unbuffered and
-// libpng hands over a few bytes at a time; and errors thrown at the failing step.
+// libpng hands over a few bytes at a time; disk space taken ahead of the writes and their
+// writeback begun as the file grows, since one thread writing a long CSV is what bounds
+// its export; and errors thrown at the failing step.
 class ReplacedFile {
 public:
     // Opens at once, so that a folder that is missing or not writable, or a path that
@@ -30,7 +32,8 @@ public:
     ReplacedFile(const ReplacedFile&) = delete;
     ReplacedFile& operator=(const ReplacedFile&) = delete;
 
-    // Appends bytes (buffered). Throws FileWriteError; the file is then unusable.
+    // Appends bytes (buffered; a piece the size of the buffer or more goes out at once).
+    // Throws FileWriteError; the file is then unusable.
     void Write(const void* data, std::size_t size);
     // Bytes written so far.
     std::size_t Size() const { return size_; }
@@ -45,12 +48,17 @@ public:
 private:
     void WriteOut(const char* bytes, std::size_t size);
     void Flush();
+    void StartWriteback();
+    void ReserveThrough(std::size_t end);
     [[noreturn]] void Fail();
 
     QSaveFile file_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     std::size_t size_ = 0;
+    std::size_t handedToDisk_ = 0; // bytes whose writeback has begun
+    std::size_t reserved_ = 0;     // bytes of disk space taken
+    bool reserving_ = false;
 };
 
 } // namespace orvalis
