@@ -1,5 +1,7 @@
 #include "ScanLevels.h"
 
+#include "ScanPieces.h"
+
 #include <algorithm>
 #include <new>
 
@@ -60,7 +62,7 @@ void ScanLevels::Truncate(std::size_t k) noexcept
         levels_.pop_back();
 }
 
-void ScanLevels::Update(const ScanRecord* records, std::size_t count)
+void ScanLevels::Update(const ScanRecord* records, std::size_t count, ScanSplit split)
 {
     if (count <= covered_)
         return;
@@ -75,11 +77,17 @@ void ScanLevels::Update(const ScanRecord* records, std::size_t count)
         const std::size_t wanted = count / group;
         const std::size_t start = std::min(level.size(), from / group);
         level.resize(wanted);
-        for (std::size_t i = start; i < wanted; ++i) {
-            const std::size_t first = i * kFactor;
-            level[i] = l == 0 ? RecordBounds(records, first, first + kFactor)
-                              : EntryBounds(levels_[l - 1], first, first + kFactor);
-        }
+        // Each entry stands alone, so the pieces give what one pass gives.
+        const std::size_t pieces = split.Pieces((wanted - start) * kFactor);
+        const std::vector<ScanBounds>* fromBelow = l == 0 ? nullptr : &levels_[l - 1];
+        RunPieces(pieces, [&](std::size_t p) {
+            const ScanPiece piece = PieceOf(start, wanted, p, pieces);
+            for (std::size_t i = piece.first; i < piece.end; ++i) {
+                const std::size_t first = i * kFactor;
+                level[i] = fromBelow ? EntryBounds(*fromBelow, first, first + kFactor)
+                                     : RecordBounds(records, first, first + kFactor);
+            }
+        });
         below = wanted;
     }
     covered_ = count;

@@ -1,0 +1,70 @@
+#include "ScanPieces.h"
+
+#include "WorkerPool.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace orvalis {
+
+ScanSplit ScanSplit::Usable() noexcept
+{
+    return {UsableThreads(), kLeastScans};
+}
+
+std::size_t ScanSplit::Pieces(std::size_t scans) const noexcept
+{
+    if (scans <= leastScans || threads <= 1)
+        return 1;
+    return std::min(threads, scans);
+}
+
+ScanPiece PieceOf(std::size_t first, std::size_t end, std::size_t i, std::size_t n) noexcept
+{
+    const std::size_t length = end - first;
+    const std::size_t base = length / n;
+    const std::size_t extra = length % n; // the first `extra` pieces hold one scan more
+    const std::size_t start = first + i * base + std::min(i, extra);
+    return {start, start + base + (i < extra ? 1 : 0)};
+}
+
+void RunPieces(std::size_t pieces, const std::function<void(std::size_t)>& work)
+{
+    if (pieces <= 1) {
+        work(0);
+        return;
+    }
+    WorkerPool pool(pieces - 1);
+    std::vector<WorkerPool::Job> jobs;
+    // Whatever ends the run early, no job is left to read what this frame holds.
+    struct FinishAll {
+        std::vector<WorkerPool::Job>& jobs;
+        ~FinishAll()
+        {
+            for (WorkerPool::Job& job : jobs)
+                job.Finish();
+        }
+    } finishAll{jobs};
+    jobs.reserve(pieces - 1);
+    for (std::size_t i = 1; i < pieces; ++i)
+        jobs.push_back(WorkerPool::Submit(&pool, [&work, i] { work(i); }));
+    std::exception_ptr first;
+    try {
+        work(0);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    for (WorkerPool::Job& job : jobs) {
+        try {
+            job.Wait();
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+} // namespace orvalis
