@@ -26,13 +26,13 @@ namespace {
 
 using Condition = FindQuery::Condition;
 
-constexpr ScanSplit kOneThread{1, 0};
+constexpr ScanSplit kOneThread{1, 0, 0};
 
 // Against one thread: the usable threads, and counts that put a boundary every few
 // scans, down to a scan a piece over the small fixtures.
 std::vector<ScanSplit> Splits()
 {
-    return {{UsableThreads(), 0}, {2, 0}, {3, 0}, {7, 0}, {64, 0}};
+    return {{UsableThreads(), 0, 0}, {2, 0, 0}, {3, 0, 0}, {7, 0, 0}, {64, 0, 0}};
 }
 
 std::string Named(const ScanSplit& split)
@@ -54,11 +54,14 @@ TEST(MeasuresOnThreads, PiecesCoverTheRunInOrderAndOnlyLongRunsSplit)
         }
         EXPECT_EQ(at, end);
     }
-    const ScanSplit usual{8, ScanSplit::kLeastScans};
+    const ScanSplit usual{8, ScanSplit::kLeastScans, ScanSplit::kStartScans};
     EXPECT_EQ(usual.Pieces(ScanSplit::kLeastScans), 1u);
-    EXPECT_EQ(usual.Pieces(ScanSplit::kLeastScans + 1), 8u);
-    EXPECT_EQ((ScanSplit{1, 0}.Pieces(5'000'000)), 1u);
-    EXPECT_EQ((ScanSplit{8, 0}.Pieces(3)), 3u);
+    EXPECT_EQ(usual.Pieces(ScanSplit::kLeastScans + 1), 2u); // sqrt(7.6) rounded down
+    EXPECT_EQ(usual.Pieces(36 * ScanSplit::kStartScans), 6u);
+    EXPECT_EQ(usual.Pieces(100 * ScanSplit::kStartScans), 8u);
+    EXPECT_EQ((ScanSplit{2, 0, ScanSplit::kStartScans}.Pieces(3)), 2u);
+    EXPECT_EQ((ScanSplit{1, 0, 0}.Pieces(5'000'000)), 1u);
+    EXPECT_EQ((ScanSplit{8, 0, 0}.Pieces(3)), 3u);
     EXPECT_EQ(ScanSplit::Usable().threads, UsableThreads());
 }
 

@@ -3,6 +3,7 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -10,14 +11,19 @@ namespace orvalis {
 
 ScanSplit ScanSplit::Usable() noexcept
 {
-    return {UsableThreads(), kLeastScans};
+    return {UsableThreads(), kLeastScans, kStartScans};
 }
 
 std::size_t ScanSplit::Pieces(std::size_t scans) const noexcept
 {
     if (scans <= leastScans || threads <= 1)
         return 1;
-    return std::min(threads, scans);
+    const std::size_t most = std::min(threads, scans);
+    if (startScans == 0)
+        return most;
+    const auto best = static_cast<std::size_t>(
+        std::sqrt(static_cast<double>(scans) / static_cast<double>(startScans)));
+    return std::clamp<std::size_t>(best, 2, most);
 }
 
 ScanPiece PieceOf(std::size_t first, std::size_t end, std::size_t i, std::size_t n) noexcept

@@ -101,26 +101,32 @@ ChannelPart PartOf(const TGraphData& channel, ScanSpan span) noexcept
     return part;
 }
 
-// Scans [first, end) of a part.
-void AddScans(Totals& totals, const ChannelPart& part, std::size_t first, std::size_t end) noexcept
+// Scans [first, end) of a part: a plain loop over the sums and records of the trusted
+// ones, which the compiler turns into vector adds, then the samples of the rest.
+Totals ScanTotals(const ChannelPart& part, std::size_t first, std::size_t end) noexcept
 {
     const TGraphData& channel = *part.channel;
-    const std::uint16_t* samples = channel.Samples.data();
     const ScanRecord* records = channel.Scans.Records();
-    for (std::size_t k = first; k < end; ++k) {
-        if (k < part.trusted) {
-            const ScanSum s = channel.Sums.At(k);
-            totals.sum += s.sum;
-            totals.squares += s.squares;
-            totals.min = std::min(totals.min, records[k].Baseline);
-            totals.max = std::max<std::uint16_t>(
-                totals.max, static_cast<std::uint16_t>(records[k].Baseline + records[k].DataSpan));
-        } else {
-            const std::size_t at = k * kScanLength;
-            totals.AddSamples(samples + at,
-                              std::min<std::size_t>(kScanLength, part.endSample - at));
-        }
+    const std::size_t split = std::clamp(part.trusted, first, end);
+    std::uint64_t sum = 0;
+    Wide squares = 0;
+    std::uint16_t min = 65535;
+    std::uint16_t max = 0;
+    for (std::size_t k = first; k < split; ++k) {
+        const ScanSum s = channel.Sums.At(k);
+        sum += s.sum;
+        squares += s.squares;
+        min = std::min(min, records[k].Baseline);
+        max = std::max<std::uint16_t>(
+            max, static_cast<std::uint16_t>(records[k].Baseline + records[k].DataSpan));
     }
+    Totals totals{sum, squares, min, max};
+    for (std::size_t k = split; k < end; ++k) {
+        const std::size_t at = k * kScanLength;
+        totals.AddSamples(channel.Samples.data() + at,
+                          std::min<std::size_t>(kScanLength, part.endSample - at));
+    }
+    return totals;
 }
 
 // The totals of every part. Their scans, one after another, are cut into pieces; each
@@ -143,8 +149,8 @@ std::vector<Totals> TotalsOf(const std::vector<ChannelPart>& parts, ScanSplit sp
         for (; p < parts.size() && starts[p] < piece.end; ++p) {
             const std::size_t from = std::max(piece.first, starts[p]) - starts[p];
             const std::size_t to = std::min(piece.end, starts[p + 1]) - starts[p];
-            AddScans(met[i].emplace_back(), parts[p], parts[p].firstScan + from,
-                     parts[p].firstScan + to);
+            met[i].push_back(
+                ScanTotals(parts[p], parts[p].firstScan + from, parts[p].firstScan + to));
         }
     });
     std::vector<Totals> totals(parts.size());

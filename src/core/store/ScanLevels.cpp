@@ -17,6 +17,25 @@ ScanBounds EntryBounds(const std::vector<ScanBounds>& level, std::size_t first, 
     return bounds;
 }
 
+// Entries [first, end) of a level from the one below, or from the records.
+void FillFromEntries(ScanBounds* out, const ScanBounds* below, std::size_t first,
+                     std::size_t end) noexcept
+{
+    for (std::size_t i = first; i < end; ++i) {
+        ScanBounds bounds;
+        for (std::size_t j = i * ScanLevels::kFactor; j < (i + 1) * ScanLevels::kFactor; ++j)
+            bounds.Add(below[j]);
+        out[i] = bounds;
+    }
+}
+
+void FillFromRecords(ScanBounds* out, const ScanRecord* records, std::size_t first,
+                     std::size_t end) noexcept
+{
+    for (std::size_t i = first; i < end; ++i)
+        out[i] = RecordBounds(records, i * ScanLevels::kFactor, (i + 1) * ScanLevels::kFactor);
+}
+
 } // namespace
 
 ScanBounds RecordBounds(const ScanRecord* records, std::size_t first, std::size_t end) noexcept
@@ -79,14 +98,14 @@ void ScanLevels::Update(const ScanRecord* records, std::size_t count, ScanSplit 
         level.resize(wanted);
         // Each entry stands alone, so the pieces give what one pass gives.
         const std::size_t pieces = split.Pieces((wanted - start) * kFactor);
-        const std::vector<ScanBounds>* fromBelow = l == 0 ? nullptr : &levels_[l - 1];
-        RunPieces(pieces, [&](std::size_t p) {
+        ScanBounds* const out = level.data();
+        const ScanBounds* const fromBelow = l == 0 ? nullptr : levels_[l - 1].data();
+        RunPieces(pieces, [=](std::size_t p) {
             const ScanPiece piece = PieceOf(start, wanted, p, pieces);
-            for (std::size_t i = piece.first; i < piece.end; ++i) {
-                const std::size_t first = i * kFactor;
-                level[i] = fromBelow ? EntryBounds(*fromBelow, first, first + kFactor)
-                                     : RecordBounds(records, first, first + kFactor);
-            }
+            if (fromBelow)
+                FillFromEntries(out, fromBelow, piece.first, piece.end);
+            else
+                FillFromRecords(out, records, piece.first, piece.end);
         });
         below = wanted;
     }
