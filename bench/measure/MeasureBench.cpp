@@ -1,5 +1,6 @@
 // Statistics, find and CSV export over a long log, against what they are measured by:
-// reading every sample once, loading the same log, and making the scan records alone.
+// reading every sample once, loading the same log, and making the scan records alone;
+// statistics and find past a million scans on 1, 4 and every usable thread.
 #include "ChannelLoader.h"
 #include "ChannelScans.h"
 #include "CsvFile.h"
@@ -8,6 +9,7 @@
 #include "ReplacedFile.h"
 #include "ScanFind.h"
 #include "SpanStatistics.h"
+#include "WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -264,34 +267,96 @@ void BM_ScanRecordsAndSums(benchmark::State& state)
 BENCHMARK(BM_ScanRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanRecordsAndSums)->Unit(benchmark::kMillisecond);
 
-// Find over 40 M scan records (4 channels of 10 M scans), the only match in the last
-// scan of the last channel, "any channel": every record is read.
-void BM_FindOver40MScans(benchmark::State& state)
+// A log past the least run that is split: 8 channels x 40,960,000 random samples (1.28 M
+// scans in all), with the records and sums a load makes, built in memory.
+struct LongLog {
+    ChannelStore store;
+    std::size_t scans = 0;
+
+    LongLog()
+    {
+        const std::size_t samples = Quick() ? 40'960 : 40'960'000;
+        std::uint32_t state = 12345;
+        for (int c = 0; c < Channels(); ++c) {
+            TGraphData& channel = store.GraphData[0].emplace_back();
+            channel.FileName = "long" + std::to_string(c) + ".txt";
+            channel.Samples.resize(samples);
+            for (std::uint16_t& v : channel.Samples) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                v = static_cast<std::uint16_t>(state);
+            }
+            const std::size_t count = samples / kScanLength;
+            channel.Scans.resize(count);
+            channel.Sums.Reset(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                FillScan(channel.Scans.Record(k), channel.Sums, k,
+                         channel.Samples.data() + k * kScanLength, kScanLength);
+                FinishScan(channel.Scans.Record(k));
+            }
+            channel.Sums.Cover(count);
+            channel.Levels.RefreshFrom(channel.Scans, 0);
+            scans += count;
+        }
+    }
+};
+
+const LongLog& Long()
+{
+    static const auto log = std::make_unique<LongLog>();
+    return *log;
+}
+
+// Arg: threads, 0 for every usable one; the least run split is the programs' own.
+ScanSplit SplitOf(const benchmark::State& state)
+{
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    return {threads == 0 ? UsableThreads() : threads, ScanSplit::kLeastScans,
+            ScanSplit::kStartScans};
+}
+
+void ThreadArgs(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(4)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_SummaryLongLog(benchmark::State& state)
+{
+    const ScanSplit split = SplitOf(state);
+    const ChannelStore& store = Long().store; // made before the timing starts
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpanStatistics(store, {}, split));
+    state.counters["scans"] = double(Long().scans);
+    state.counters["threads"] = double(split.threads);
+}
+BENCHMARK(BM_SummaryLongLog)->Apply(ThreadArgs);
+
+// Find over the long log's 1.28 M scan records, "any channel", the only match in the last
+// scan of the last channel: every record is read.
+void BM_FindLongLog(benchmark::State& state)
 {
     static const ChannelStore store = [] {
-        ChannelStore made;
-        const std::size_t scans = Quick() ? 100'000 : 10'000'000;
-        for (int c = 0; c < 4; ++c) {
-            TGraphData channel;
-            channel.Scans.resize(scans);
-            for (std::size_t k = 0; k < scans; ++k)
+        ChannelStore made(Long().store);
+        for (TGraphData& channel : made.GraphData[0])
+            for (std::size_t k = 0; k < channel.Scans.size(); ++k)
                 channel.Scans.Record(k) = ScanRecord{static_cast<std::uint16_t>(1000 + k % 7), 500};
-            if (c == 3)
-                channel.Scans.Record(scans - 1).DataSpan = 9000;
-            made.GraphData[std::size_t(c) % kRangeCount].push_back(std::move(channel));
-        }
+        TGraphData& last = made.GraphData[0].back();
+        last.Scans.Record(last.Scans.size() - 1).DataSpan = 9000;
         return made;
     }();
+    const ScanSplit split = SplitOf(state);
     const FindQuery query{true, 0, 0, FindQuery::Condition::Above, 5000};
-    std::size_t scans = 0;
-    for (const TGraphList& list : store.GraphData)
-        for (const TGraphData& channel : list)
-            scans += channel.Scans.size();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FindNextScan(store, query, 0, scans));
-    state.counters["scans"] = double(scans);
+    std::optional<std::size_t> found;
+    for (auto _ : state) {
+        found = FindNextScan(store, query, 0, Long().scans, split);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["scans"] = double(Long().scans);
+    state.counters["found"] = found ? double(*found) : -1;
+    state.counters["threads"] = double(split.threads);
 }
-BENCHMARK(BM_FindOver40MScans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindLongLog)->Apply(ThreadArgs);
 
 } // namespace
 } // namespace orvalis

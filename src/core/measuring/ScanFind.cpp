@@ -1,8 +1,10 @@
 #include "ScanFind.h"
 
 #include "ChannelRead.h"
+#include "ScanPieces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace orvalis {
@@ -101,52 +103,178 @@ Searched SearchedScans(const TGraphData& channel, const FindQuery& query)
     return {finished, finished};
 }
 
+// The finished records of each channel searched: [0, end).
+struct Run {
+    const ScanRecord* records = nullptr;
+    std::size_t end = 0;
+};
+
+// Records between checks of whether an earlier piece (a later one, going back) has
+// already found: a piece that cannot win stops soon after.
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+// The pieces of [first, end) of every run, and which of them found: one that did and
+// that wins over another makes the other stop, since its match could not come first.
+class PieceSearch {
+public:
+    PieceSearch(const std::vector<Run>& runs, std::size_t first, std::size_t end, ScanSplit split)
+        : runs_(runs)
+        , first_(first)
+        , end_(end)
+        , pieces_(split.Pieces(Work(runs, first, end)))
+        , found_(pieces_)
+    {
+    }
+
+    // The earliest match of every run, the earliest piece with one winning.
+    template <class Meets>
+    std::optional<std::size_t> Next(Meets meets)
+    {
+        best_ = pieces_; // none yet
+        RunPieces(pieces_, [&](std::size_t i) { found_[i] = FirstIn(i, meets); });
+        for (const std::optional<std::size_t>& k : found_)
+            if (k)
+                return k;
+        return std::nullopt;
+    }
+
+    // The last match of every run, the last piece with one winning.
+    template <class Meets>
+    std::optional<std::size_t> Previous(Meets meets)
+    {
+        best_ = pieces_;
+        RunPieces(pieces_, [&](std::size_t i) { found_[i] = LastIn(i, meets); });
+        for (std::size_t i = pieces_; i-- > 0;)
+            if (found_[i])
+                return found_[i];
+        return std::nullopt;
+    }
+
+private:
+    static std::size_t Work(const std::vector<Run>& runs, std::size_t first, std::size_t end)
+    {
+        std::size_t records = 0;
+        for (const Run& run : runs)
+            records += std::min(run.end, end) > first ? std::min(run.end, end) - first : 0;
+        return records;
+    }
+
+    ScanPiece Piece(std::size_t i) const noexcept { return PieceOf(first_, end_, i, pieces_); }
+
+    void Found(std::size_t i, bool earlier) noexcept
+    {
+        std::size_t best = best_.load(std::memory_order_relaxed);
+        while ((best == pieces_ || (earlier ? i < best : i > best)) &&
+               !best_.compare_exchange_weak(best, i, std::memory_order_relaxed)) {
+        }
+    }
+
+    template <class Meets>
+    std::optional<std::size_t> FirstIn(std::size_t i, Meets meets)
+    {
+        const ScanPiece piece = Piece(i);
+        std::optional<std::size_t> found;
+        for (const Run& run : runs_) {
+            // Records past one found already cannot come first.
+            const std::size_t end = std::min(run.end, found ? *found : piece.end);
+            for (std::size_t k = piece.first; k < end; k += kChunk) {
+                const std::size_t best = best_.load(std::memory_order_relaxed);
+                if (best != pieces_ && best < i)
+                    return std::nullopt;
+                if (const auto j = Forward(run.records, k, std::min(end, k + kChunk), meets)) {
+                    found = j;
+                    Found(i, true);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+
+    template <class Meets>
+    std::optional<std::size_t> LastIn(std::size_t i, Meets meets)
+    {
+        const ScanPiece piece = Piece(i);
+        std::optional<std::size_t> found;
+        for (const Run& run : runs_) {
+            const std::size_t begin = found ? *found + 1 : piece.first;
+            for (std::size_t k = std::min(run.end, piece.end); k > begin;) {
+                const std::size_t best = best_.load(std::memory_order_relaxed);
+                if (best != pieces_ && best > i)
+                    return std::nullopt;
+                const std::size_t start = k - begin > kChunk ? k - kChunk : begin;
+                if (const auto j = Backward(run.records + start, k - start, meets)) {
+                    found = start + *j;
+                    Found(i, false);
+                    break;
+                }
+                k = start;
+            }
+        }
+        return found;
+    }
+
+    const std::vector<Run>& runs_;
+    const std::size_t first_;
+    const std::size_t end_;
+    const std::size_t pieces_;
+    std::vector<std::optional<std::size_t>> found_;
+    std::atomic<std::size_t> best_{0}; // the winning piece so far, pieces_ for none
+};
+
 } // namespace
 
+// Every channel's finished records are searched over one range of scans, cut into
+// pieces for the threads; a failed load's last scan read, which lies past its channel's
+// records, counts only where no record comes first (last).
 std::optional<std::size_t> FindNextScan(const ChannelStore& store, const FindQuery& query,
-                                        std::size_t from, std::size_t last)
+                                        std::size_t from, std::size_t last, ScanSplit split)
 {
-    std::optional<std::size_t> found;
     if (from >= last)
-        return found;
+        return std::nullopt;
+    std::vector<Run> runs;
+    std::optional<std::size_t> after; // the earliest last scan read that is met
     for (const TGraphData* channel : Channels(store, query)) {
         const Searched searched = SearchedScans(*channel, query);
-        // Scans past one found already cannot come first.
-        const std::size_t end = std::min(searched.finished, (found ? *found : last) + 1);
-        std::optional<std::size_t> k;
-        if (from + 1 < end)
-            k = Dispatch(query, [&](auto meets) {
-                return Forward(channel->Scans.Records(), from + 1, end, meets);
-            });
-        if (!k && searched.last && *searched.last > from && *searched.last <= last)
-            k = searched.last;
-        if (k && (!found || *k < *found))
-            found = k;
+        runs.push_back({channel->Scans.Records(), std::min(searched.finished, last + 1)});
+        if (searched.last && *searched.last > from && *searched.last <= last &&
+            (!after || *searched.last < *after))
+            after = searched.last;
     }
-    return found;
+    std::size_t end = 0;
+    for (const Run& run : runs)
+        end = std::max(end, run.end);
+    if (after)
+        end = std::min(end, *after);
+    if (from + 1 >= end)
+        return after;
+    PieceSearch search(runs, from + 1, end, split);
+    const std::optional<std::size_t> k =
+        Dispatch(query, [&](auto meets) { return search.Next(meets); });
+    return k ? k : after;
 }
 
 std::optional<std::size_t> FindPreviousScan(const ChannelStore& store, const FindQuery& query,
-                                            std::size_t from)
+                                            std::size_t from, ScanSplit split)
 {
-    std::optional<std::size_t> found;
+    std::vector<Run> runs;
+    std::optional<std::size_t> before; // the latest last scan read that is met
     for (const TGraphData* channel : Channels(store, query)) {
         const Searched searched = SearchedScans(*channel, query);
-        const std::size_t begin = found ? *found + 1 : 0;
-        if (searched.last && *searched.last < from && *searched.last >= begin) {
-            found = searched.last;
-            continue;
-        }
-        const std::size_t end = std::min(searched.finished, from);
-        if (end <= begin)
-            continue;
-        const std::optional<std::size_t> k = Dispatch(query, [&](auto meets) {
-            return Backward(channel->Scans.Records() + begin, end - begin, meets);
-        });
-        if (k)
-            found = begin + *k;
+        runs.push_back({channel->Scans.Records(), std::min(searched.finished, from)});
+        if (searched.last && *searched.last < from && (!before || *searched.last > *before))
+            before = searched.last;
     }
-    return found;
+    const std::size_t begin = before ? *before + 1 : 0;
+    std::size_t end = 0;
+    for (const Run& run : runs)
+        end = std::max(end, run.end);
+    if (begin >= end)
+        return before;
+    PieceSearch search(runs, begin, end, split);
+    const std::optional<std::size_t> k =
+        Dispatch(query, [&](auto meets) { return search.Previous(meets); });
+    return k ? k : before;
 }
 
 FindQuery CalibratedQuery(std::int32_t range, std::size_t channel, FindQuery::Condition condition,

@@ -2,6 +2,7 @@
 
 #include "ChannelStore.h"
 #include "RangeUnits.h"
+#include "ScanPieces.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,13 @@ FindQuery CalibratedQuery(std::int32_t range, std::size_t channel, FindQuery::Co
 // The first scan after `from` and at most `last` where the query is met, from the scan
 // records alone: a scan holds a sample above X exactly when Baseline + DataSpan > X, and
 // one below X when Baseline < X. A query naming a channel the store lacks finds none.
+// Split over threads as `split` says, with the same scan found on any number of them.
 std::optional<std::size_t> FindNextScan(const ChannelStore& store, const FindQuery& query,
-                                        std::size_t from, std::size_t last);
+                                        std::size_t from, std::size_t last,
+                                        ScanSplit split = ScanSplit::Usable());
 // The last scan before `from` where it is met.
 std::optional<std::size_t> FindPreviousScan(const ChannelStore& store, const FindQuery& query,
-                                            std::size_t from);
+                                            std::size_t from,
+                                            ScanSplit split = ScanSplit::Usable());
 
 } // namespace orvalis

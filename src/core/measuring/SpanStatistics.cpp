@@ -1,6 +1,7 @@
 #include "SpanStatistics.h"
 
 #include "ChannelRead.h"
+#include "ScanPieces.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,6 +19,14 @@ struct Totals {
     Wide squares = 0;
     std::uint16_t min = 65535;
     std::uint16_t max = 0;
+
+    void Add(const Totals& other) noexcept
+    {
+        sum += other.sum;
+        squares += other.squares;
+        min = std::min(min, other.min);
+        max = std::max(max, other.max);
+    }
 
     void AddSamples(const std::uint16_t* samples, std::size_t count) noexcept
     {
@@ -65,36 +74,99 @@ const char* const kStatisticsHeader[kStatisticsColumns] = {
     "Range", "File", "First sample", "Samples", "Min", "Max", "Peak-to-peak", "Mean", "RMS", "Std",
 };
 
-ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span)
+namespace {
+
+// The samples of one channel in a span: scans [firstScan, endScan), samples up to endSample.
+struct ChannelPart {
+    const TGraphData* channel = nullptr;
+    std::size_t firstScan = 0;
+    std::size_t endScan = 0;
+    std::size_t endSample = 0;
+    std::size_t trusted = 0; // scans whose sums and records are read
+};
+
+// What a span holds of a channel; nothing (endScan == firstScan) when it holds no sample.
+ChannelPart PartOf(const TGraphData& channel, ScanSpan span) noexcept
 {
-    ChannelStatistics stats;
+    ChannelPart part{&channel, 0, 0, 0, 0};
     const std::size_t size = ReadSampleCount(channel);
     constexpr std::size_t kMaxScan = std::numeric_limits<std::size_t>::max() / kScanLength - 1;
     if (span.first > kMaxScan || span.first * kScanLength >= size)
-        return stats;
-    const std::size_t begin = span.first * kScanLength;
-    const std::size_t end =
-        span.last >= kMaxScan ? size : std::min(size, (span.last + 1) * kScanLength);
-    const std::uint16_t* samples = channel.Samples.data();
+        return part;
+    part.firstScan = span.first;
+    part.endSample = span.last >= kMaxScan ? size : std::min(size, (span.last + 1) * kScanLength);
+    part.endScan = (part.endSample + kScanLength - 1) / kScanLength;
     // Records and sums only of scans present, finished and summed.
-    const std::size_t trusted = std::min(channel.Sums.Covered(), FinishedScanCount(channel));
+    part.trusted = std::min(channel.Sums.Covered(), FinishedScanCount(channel));
+    return part;
+}
+
+// Scans [first, end) of a part: a plain loop over the sums and records of the trusted
+// ones, which the compiler turns into vector adds, then the samples of the rest.
+Totals ScanTotals(const ChannelPart& part, std::size_t first, std::size_t end) noexcept
+{
+    const TGraphData& channel = *part.channel;
     const ScanRecord* records = channel.Scans.Records();
-    Totals totals;
-    for (std::size_t k = span.first; k * kScanLength < end; ++k) {
-        const std::size_t first = k * kScanLength;
-        const std::size_t count = std::min<std::size_t>(kScanLength, end - first);
-        if (k < trusted) {
-            const ScanSum s = channel.Sums.At(k);
-            totals.sum += s.sum;
-            totals.squares += s.squares;
-            totals.min = std::min(totals.min, records[k].Baseline);
-            totals.max = std::max<std::uint16_t>(
-                totals.max, static_cast<std::uint16_t>(records[k].Baseline + records[k].DataSpan));
-        } else {
-            totals.AddSamples(samples + first, count);
-        }
+    const std::size_t split = std::clamp(part.trusted, first, end);
+    std::uint64_t sum = 0;
+    Wide squares = 0;
+    std::uint16_t min = 65535;
+    std::uint16_t max = 0;
+    for (std::size_t k = first; k < split; ++k) {
+        const ScanSum s = channel.Sums.At(k);
+        sum += s.sum;
+        squares += s.squares;
+        min = std::min(min, records[k].Baseline);
+        max = std::max<std::uint16_t>(
+            max, static_cast<std::uint16_t>(records[k].Baseline + records[k].DataSpan));
     }
-    const std::size_t n = end - begin;
+    Totals totals{sum, squares, min, max};
+    for (std::size_t k = split; k < end; ++k) {
+        const std::size_t at = k * kScanLength;
+        totals.AddSamples(channel.Samples.data() + at,
+                          std::min<std::size_t>(kScanLength, part.endSample - at));
+    }
+    return totals;
+}
+
+// The totals of every part. Their scans, one after another, are cut into pieces; each
+// piece's totals of a part are added in scan order, which as integers and extremes
+// gives exactly what one pass gives.
+std::vector<Totals> TotalsOf(const std::vector<ChannelPart>& parts, ScanSplit split)
+{
+    std::vector<std::size_t> starts(parts.size() + 1, 0); // of each part among all scans
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        starts[p + 1] = starts[p] + (parts[p].endScan - parts[p].firstScan);
+    const std::size_t pieces = split.Pieces(starts.back());
+    // Piece by piece, the totals of the parts it meets from its first part on.
+    std::vector<std::vector<Totals>> met(pieces);
+    std::vector<std::size_t> firstPart(pieces, 0);
+    RunPieces(pieces, [&](std::size_t i) {
+        const ScanPiece piece = PieceOf(0, starts.back(), i, pieces);
+        std::size_t p = static_cast<std::size_t>(
+            std::upper_bound(starts.begin(), starts.end(), piece.first) - starts.begin() - 1);
+        firstPart[i] = p;
+        for (; p < parts.size() && starts[p] < piece.end; ++p) {
+            const std::size_t from = std::max(piece.first, starts[p]) - starts[p];
+            const std::size_t to = std::min(piece.end, starts[p + 1]) - starts[p];
+            met[i].push_back(
+                ScanTotals(parts[p], parts[p].firstScan + from, parts[p].firstScan + to));
+        }
+    });
+    std::vector<Totals> totals(parts.size());
+    for (std::size_t i = 0; i < pieces; ++i)
+        for (std::size_t j = 0; j < met[i].size(); ++j)
+            totals[firstPart[i] + j].Add(met[i][j]);
+    return totals;
+}
+
+ChannelStatistics StatisticsFrom(const ChannelPart& part, const Totals& totals)
+{
+    ChannelStatistics stats;
+    if (part.endScan == part.firstScan)
+        return stats;
+    const std::size_t begin = part.firstScan * kScanLength;
+    const std::size_t n = part.endSample - begin;
     stats.firstSample = begin;
     stats.samples = n;
     stats.min = totals.min;
@@ -106,6 +178,14 @@ ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span)
     const Wide spread = Wide{n} * totals.squares - Wide{totals.sum} * totals.sum;
     stats.std = std::sqrt(static_cast<double>(spread) / count / count);
     return stats;
+}
+
+} // namespace
+
+ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span, ScanSplit split)
+{
+    const std::vector<ChannelPart> parts{PartOf(channel, span)};
+    return StatisticsFrom(parts[0], TotalsOf(parts, split)[0]);
 }
 
 CalibratedStatistics Calibrated(const ChannelStatistics& stats, const Calibration& calibration)
@@ -129,20 +209,26 @@ SpanTime TimeOf(const ChannelStatistics& stats, double rate) noexcept
             static_cast<double>(stats.samples) / rate};
 }
 
-std::vector<StatisticsRow> SpanStatistics(const ChannelStore& store, ScanSpan span)
+std::vector<StatisticsRow> SpanStatistics(const ChannelStore& store, ScanSpan span, ScanSplit split)
 {
     std::vector<StatisticsRow> rows;
+    std::vector<ChannelPart> parts;
     for (std::int32_t r = 0; r < kRangeCount; ++r) {
         const TGraphList& list = store.GraphData[static_cast<std::size_t>(r)];
         const RangeUnits& units = store.Units[static_cast<std::size_t>(r)];
         for (std::size_t c = 0; c < list.size(); ++c) {
-            StatisticsRow row{r, c, list[c].FileName, StatisticsOf(list[c], span), {}, {}};
+            StatisticsRow row{r, c, list[c].FileName, {}, {}, {}};
             if (const Calibration* calibration = units.CalibrationOf(c))
                 row.calibration = *calibration;
             row.rate = units.RateInUse();
             rows.push_back(std::move(row));
+            parts.push_back(PartOf(list[c], span));
         }
     }
+    // Every channel's scans shared out at once, so that many short channels split too.
+    const std::vector<Totals> totals = TotalsOf(parts, split);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].stats = StatisticsFrom(parts[i], totals[i]);
     return rows;
 }
 

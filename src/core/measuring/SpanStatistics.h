@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStore.h"
+#include "ScanPieces.h"
 #include "ScanSpan.h"
 
 #include <cstddef>
@@ -25,8 +26,10 @@ struct ChannelStatistics {
 };
 
 // Over every sample of `channel` in `span`: from the per-scan sums and records where they
-// cover a scan, from the samples elsewhere.
-ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span);
+// cover a scan, from the samples elsewhere. Split over threads as `split` says, with the
+// same result on any number of them.
+ChannelStatistics StatisticsOf(const TGraphData& channel, ScanSpan span,
+                               ScanSplit split = ScanSplit::Usable());
 
 // The statistics in a channel's unit, from the raw ones exactly: the sum of g v + o is
 // g Σv + n o, so the mean is g mean + o, the deviation |g| std, and the RMS that of the
@@ -59,7 +62,8 @@ struct StatisticsRow {
 };
 
 // Every channel of the store, range A's, B's, then Mixed Range's.
-std::vector<StatisticsRow> SpanStatistics(const ChannelStore& store, ScanSpan span);
+std::vector<StatisticsRow> SpanStatistics(const ChannelStore& store, ScanSpan span,
+                                          ScanSplit split = ScanSplit::Usable());
 
 // The table's columns, as the window and the text show them.
 constexpr std::size_t kStatisticsColumns = 10;

@@ -1,5 +1,7 @@
 #include "ScanLevels.h"
 
+#include "ScanPieces.h"
+
 #include <algorithm>
 #include <new>
 
@@ -13,6 +15,25 @@ ScanBounds EntryBounds(const std::vector<ScanBounds>& level, std::size_t first, 
     for (std::size_t i = first; i < end; ++i)
         bounds.Add(level[i]);
     return bounds;
+}
+
+// Entries [first, end) of a level from the one below, or from the records.
+void FillFromEntries(ScanBounds* out, const ScanBounds* below, std::size_t first,
+                     std::size_t end) noexcept
+{
+    for (std::size_t i = first; i < end; ++i) {
+        ScanBounds bounds;
+        for (std::size_t j = i * ScanLevels::kFactor; j < (i + 1) * ScanLevels::kFactor; ++j)
+            bounds.Add(below[j]);
+        out[i] = bounds;
+    }
+}
+
+void FillFromRecords(ScanBounds* out, const ScanRecord* records, std::size_t first,
+                     std::size_t end) noexcept
+{
+    for (std::size_t i = first; i < end; ++i)
+        out[i] = RecordBounds(records, i * ScanLevels::kFactor, (i + 1) * ScanLevels::kFactor);
 }
 
 } // namespace
@@ -60,7 +81,7 @@ void ScanLevels::Truncate(std::size_t k) noexcept
         levels_.pop_back();
 }
 
-void ScanLevels::Update(const ScanRecord* records, std::size_t count)
+void ScanLevels::Update(const ScanRecord* records, std::size_t count, ScanSplit split)
 {
     if (count <= covered_)
         return;
@@ -75,11 +96,17 @@ void ScanLevels::Update(const ScanRecord* records, std::size_t count)
         const std::size_t wanted = count / group;
         const std::size_t start = std::min(level.size(), from / group);
         level.resize(wanted);
-        for (std::size_t i = start; i < wanted; ++i) {
-            const std::size_t first = i * kFactor;
-            level[i] = l == 0 ? RecordBounds(records, first, first + kFactor)
-                              : EntryBounds(levels_[l - 1], first, first + kFactor);
-        }
+        // Each entry stands alone, so the pieces give what one pass gives.
+        const std::size_t pieces = split.Pieces((wanted - start) * kFactor);
+        ScanBounds* const out = level.data();
+        const ScanBounds* const fromBelow = l == 0 ? nullptr : levels_[l - 1].data();
+        RunPieces(pieces, [=](std::size_t p) {
+            const ScanPiece piece = PieceOf(start, wanted, p, pieces);
+            if (fromBelow)
+                FillFromEntries(out, fromBelow, piece.first, piece.end);
+            else
+                FillFromRecords(out, records, piece.first, piece.end);
+        });
         below = wanted;
     }
     covered_ = count;

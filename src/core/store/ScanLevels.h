@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScanList.h"
+#include "ScanPieces.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,9 +62,11 @@ public:
     // Forgets every summary of scan k and later.
     void Truncate(std::size_t k) noexcept;
     void Clear() noexcept { Truncate(0); }
-    // Summarises records [Covered(), count): only the entries from there on are computed.
-    // Raises std::bad_alloc; the levels then cover less, never wrongly.
-    void Update(const ScanRecord* records, std::size_t count);
+    // Summarises records [Covered(), count): only the entries from there on are computed,
+    // on threads as `split` says. Raises std::bad_alloc; the levels then cover less, never
+    // wrongly.
+    void Update(const ScanRecord* records, std::size_t count,
+                ScanSplit split = ScanSplit::Usable());
     // The scans' records changed from scan k on: Truncate(k), then Update. Without the
     // memory for it, the levels cover less and readers read more records.
     void RefreshFrom(const ScanList& scans, std::size_t k) noexcept;
