@@ -78,11 +78,26 @@ ScanSum SumOfScan(const std::uint16_t* samples, std::size_t count) noexcept
     return MeasureScan(samples, count).sum;
 }
 
+namespace {
+
+// A new block is fresh memory, which is not written here.
+template <class T>
+void SizeForScans(BigVector<T>& v, std::size_t scans)
+{
+    if (scans <= v.size()) {
+        v.resize(scans);
+        return;
+    }
+    GrowZeroed(v, scans, ReserveFresh(v, scans));
+}
+
+} // namespace
+
 void ScanSums::Reset(std::size_t scans)
 {
     covered_ = 0;
-    sums_.resize(scans);
-    squares_.resize(scans);
+    SizeForScans(sums_, scans);
+    SizeForScans(squares_, scans);
 }
 
 void ScanSums::Fill(std::size_t k, const std::uint16_t* samples, std::size_t count) noexcept
