@@ -52,8 +52,8 @@ constexpr std::size_t BigBlockUsableBytes(std::size_t bytes) noexcept
 }
 
 namespace big_block_detail {
-// Set only while GrowZeroed sizes an array over room known to be zero.
-inline thread_local bool roomIsZero = false;
+// Set only while GrowUnwritten sizes an array.
+inline thread_local bool skipConstruction = false;
 } // namespace big_block_detail
 
 // Large arrays from AllocateBigBlock, small ones from operator new.
@@ -88,13 +88,13 @@ public:
             FreeBigBlock(p, bytes);
     }
 
-    // Value-initialises, as the default would, except over room that GrowZeroed knows
-    // to be zero: writing it again would only touch fresh pages twice.
+    // Value-initialises, as the default would, except where GrowUnwritten sizes the
+    // array: over fresh memory, zeroing again would only touch fresh pages twice.
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
         if constexpr (std::is_trivially_default_constructible_v<U>) {
-            if (big_block_detail::roomIsZero)
+            if (big_block_detail::skipConstruction)
                 return;
         }
         ::new (static_cast<void*>(p)) U();
@@ -119,21 +119,29 @@ bool ReserveFresh(std::vector<T, BigBlockAllocator<T>>& v, std::size_t room)
     return TakeFreshBigBlock(v.data());
 }
 
+// Grows v to count elements (at least v.size(), at most its capacity) without writing
+// them: they hold what the memory holds. For room that is written before it is read.
+template <class T>
+void GrowUnwritten(std::vector<T, BigBlockAllocator<T>>& v, std::size_t count) noexcept
+{
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    struct Skip {
+        Skip() noexcept { big_block_detail::skipConstruction = true; }
+        ~Skip() { big_block_detail::skipConstruction = false; }
+    } skip;
+    v.resize(count); // within the capacity: nothing moves, nothing throws
+}
+
 // Grows v to count elements (at least v.size()), the new ones zero. roomIsZero: every
 // element past v.size() lies in memory that is zero and unwritten (as ReserveFresh
 // said, and nothing has written it since), so none is written here.
 template <class T>
 void GrowZeroed(std::vector<T, BigBlockAllocator<T>>& v, std::size_t count, bool roomIsZero)
 {
-    if (!roomIsZero || count > v.capacity()) {
+    if (roomIsZero && count <= v.capacity())
+        GrowUnwritten(v, count);
+    else
         v.resize(count);
-        return;
-    }
-    struct Skip {
-        Skip() noexcept { big_block_detail::roomIsZero = true; }
-        ~Skip() { big_block_detail::roomIsZero = false; }
-    } skip;
-    v.resize(count); // within the capacity: nothing moves, nothing throws
 }
 
 } // namespace orvalis

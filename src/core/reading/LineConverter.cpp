@@ -106,9 +106,8 @@ std::size_t LineConverter::ConvertFirst(WorkerPool* pool, std::size_t pieceBytes
 }
 
 // Converts up to room lines of the next text into first_. Room for all of them is
-// reserved, which touches no memory; the array is grown a step at a time just before
-// the conversion writes it, so that reused memory is zeroed while that step is in
-// cache, and fresh memory is first touched by the conversion. Returns the
+// reserved, which touches no memory; the array is grown a step at a time, unwritten, and
+// fresh pages are first touched by the conversion that fills them. Returns the
 // room it had: fewer lines than that were all of the text, or up to a bad line; as
 // many mean that room was reached (0: no memory for it).
 std::size_t LineConverter::ConvertIntoFirst(std::size_t room)
@@ -116,19 +115,18 @@ std::size_t LineConverter::ConvertIntoFirst(std::size_t room)
     constexpr std::size_t kStep = std::size_t{32} << 10;
     firstCount_ = 0;
     first_.clear();
-    // Memory mapped anew is zero already: only reused memory is zeroed.
-    bool fresh = false;
     if (first_.capacity() < room) {
         first_ = BigVector<std::uint16_t>();
         try {
-            fresh = ReserveFresh(first_, room);
+            first_.reserve(room);
         } catch (const std::bad_alloc&) {
             return 0;
         }
     }
     while (first_.size() < room) {
         const std::size_t step = std::min(kStep, room - first_.size());
-        GrowZeroed(first_, first_.size() + step, fresh); // within the capacity: nothing moves
+        // Only the lines converted are ever read: the rest need not be zeroed.
+        GrowUnwritten(first_, first_.size() + step);
         const std::size_t got = Convert(first_.data() + firstCount_, step);
         firstCount_ += got;
         if (got < step)

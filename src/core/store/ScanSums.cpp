@@ -80,15 +80,16 @@ ScanSum SumOfScan(const std::uint16_t* samples, std::size_t count) noexcept
 
 namespace {
 
-// A new block is fresh memory, which is not written here.
+// Nothing reads a scan's sums before they are written: the room is not zeroed.
 template <class T>
 void SizeForScans(BigVector<T>& v, std::size_t scans)
 {
-    if (scans <= v.size()) {
+    if (scans > v.capacity())
+        v.reserve(scans);
+    if (scans > v.size())
+        GrowUnwritten(v, scans);
+    else
         v.resize(scans);
-        return;
-    }
-    GrowZeroed(v, scans, ReserveFresh(v, scans));
 }
 
 } // namespace
