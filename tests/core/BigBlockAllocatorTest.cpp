@@ -65,6 +65,65 @@ TEST(BigBlocks, AFreedBlockServesTheNextOfItsSizeZeroedByTheVector)
     EXPECT_EQ(KeptBigBlockBytes(), 0u);
 }
 
+// Growing over reserved room writes nothing only where the room is memory mapped
+// anew; whatever held samples before must come back zero.
+constexpr std::size_t kRoom = 3'000'000;
+
+struct RoomCase {
+    const char* name;
+    std::size_t count;
+    bool mappedAnew;                                   // ReserveFresh's answer
+    void (*before)(BigVector<std::uint16_t>& samples); // what held the room before
+};
+
+constexpr RoomCase kRoomCases[] = {
+    {"MappedAnew", kRoom, true, [](BigVector<std::uint16_t>&) { ReleaseKeptBigBlocks(); }},
+    {"AKeptBlock", kRoom, false,
+     [](BigVector<std::uint16_t>&) {
+         ReleaseKeptBigBlocks();
+         BigVector<std::uint16_t> earlier(kRoom, 7);
+     }},
+    {"ItsOwnTailAfterAShrink", kRoom, false,
+     [](BigVector<std::uint16_t>& samples) {
+         samples.assign(kRoom, 7);
+         samples.resize(10);
+     }},
+    {"ItsOwnTailAfterAnEarlierFreshGrowth", kRoom, false,
+     [](BigVector<std::uint16_t>& samples) {
+         ReleaseKeptBigBlocks();
+         GrowZeroed(samples, kRoom, ReserveFresh(samples, kRoom));
+         std::fill(samples.begin(), samples.end(), std::uint16_t{7});
+         samples.clear();
+     }},
+    {"ASmallBlock", 30, false,
+     [](BigVector<std::uint16_t>&) { BigVector<std::uint16_t> earlier(30, 7); }},
+};
+
+class GrowOverRoom : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(GrowOverRoom, GivesZerosPastWhatItHeld)
+{
+    const RoomCase& room = GetParam();
+    const std::size_t count = room.count;
+    BigVector<std::uint16_t> samples;
+    room.before(samples);
+    const std::size_t held = samples.size();
+    const bool fresh = ReserveFresh(samples, count);
+    EXPECT_EQ(fresh, room.mappedAnew);
+    GrowZeroed(samples, count, fresh);
+    ASSERT_EQ(samples.size(), count);
+    EXPECT_TRUE(std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(held), samples.end(),
+                            [](std::uint16_t v) { return v == 0; }));
+    // Sized over known zeros, the array still zeroes what it grows into later.
+    std::fill(samples.begin(), samples.end(), std::uint16_t{9});
+    samples.resize(count / 2);
+    samples.resize(count);
+    EXPECT_EQ(samples.back(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, GrowOverRoom, ::testing::ValuesIn(kRoomCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(BigBlocks, KeptBlocksStayWithinTheirBudget)
 {
     ReleaseKeptBigBlocks();

@@ -1,3 +1,4 @@
+#include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "ErrorOf.h"
 #include "RecordingHost.h"
@@ -42,6 +43,45 @@ void ExpectFinishedFromTheStore(const ChannelStore& store, const RecordingHost& 
     ASSERT_GE(host.Calls.size(), 2u);
     EXPECT_EQ(host.Calls[host.Calls.size() - 2], "RequestRepaint");
     EXPECT_EQ(host.Height, std::int32_t(maxCount) * (maxSpan + host.LabelBand + 8) + 16);
+}
+
+// A channel read into its array in turn gets fresh memory, which is not zeroed again, or
+// a block freed by another range's channel, which is: either way a load that fails
+// leaves zeros past its bad line.
+TEST(LoaderFailure, AFailedLoadHoldsZerosPastItsBadLineInFreshOrReusedMemory)
+{
+    constexpr std::size_t kLines = 800'000;
+    constexpr std::size_t kBad = 400'000;
+    std::string text;
+    for (std::size_t i = 0; i < kLines; ++i)
+        text += i == kBad ? "x\r\n" : "5\r\n";
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "a block freed by range B" : "fresh memory");
+        ReleaseKeptBigBlocks();
+        TempDir dir;
+        ChannelStore store;
+        RecordingHost host;
+        // Few lines converted at open: each channel is read into its array in turn.
+        ChannelLoader loader(ChannelReader::kDefaultChunkBytes, 1024);
+        if (reused) {
+            // Range B's second channel, as long as the failing one, goes back to the
+            // kept blocks when a one-channel series replaces the two.
+            const std::vector<int> sevens(kLines, 7);
+            loader.Load(store, host, 1, {dir.WriteSamples("old0.txt", sevens)});
+            dir.WriteSamples("old1.txt", sevens);
+            loader.Load(store, host, 1, {dir.Path("old0.txt")});
+            loader.Load(store, host, 1, {dir.WriteSamples("one0.txt", {1, 2})});
+            ASSERT_GT(KeptBigBlockBytes(), 0u);
+        }
+        EXPECT_EQ(ErrorOf([&] { loader.Load(store, host, 0, {dir.Write("new0.txt", text)}); }),
+                  "'x' is not a valid integer value");
+        const BigVector<std::uint16_t>& samples = store.GraphData[0][0].Samples;
+        ASSERT_EQ(samples.size(), kLines);
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + kBad,
+                                [](std::uint16_t v) { return v == 5; }));
+        EXPECT_TRUE(std::all_of(samples.begin() + kBad, samples.end(),
+                                [](std::uint16_t v) { return v == 0; }));
+    }
 }
 
 TEST(LoaderFailure, EmptyDropListChangesNothing)

@@ -73,6 +73,9 @@ void* TakeKept(std::size_t length) noexcept
     return nullptr;
 }
 
+// The block this thread's last allocation mapped anew, until it is asked about.
+thread_local const void* freshBlock = nullptr;
+
 } // namespace
 
 void UseHugePagesForBigBlocks(HugePages when) noexcept
@@ -83,15 +86,27 @@ void UseHugePagesForBigBlocks(HugePages when) noexcept
 void* AllocateBigBlock(std::size_t bytes)
 {
     const std::size_t length = MappedLength(bytes);
+    freshBlock = nullptr;
     if (void* block = TakeKept(length))
         return block;
-    return MapBlock(length, AskForHugePages(length));
+    void* const block = MapBlock(length, AskForHugePages(length));
+    freshBlock = block;
+    return block;
+}
+
+bool TakeFreshBigBlock(const void* block) noexcept
+{
+    const bool fresh = block != nullptr && block == freshBlock;
+    freshBlock = nullptr;
+    return fresh;
 }
 
 void FreeBigBlock(void* block, std::size_t bytes) noexcept
 {
     if (!block)
         return;
+    if (block == freshBlock)
+        freshBlock = nullptr; // its address may come back as some other memory
     const std::size_t length = BigBlockUsableBytes(bytes);
     {
         Kept& kept = KeptBlocks();

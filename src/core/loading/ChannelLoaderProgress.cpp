@@ -26,24 +26,29 @@ bool ChannelLoader::PulseOpening(const ChannelReader& reader)
     return Pulse(reader.OpenedShare() / 2);
 }
 
-// Zeroing hundreds of MB of fresh memory takes a while: the samples grow a step at a
-// time, with a pulse between steps, which cannot cancel here (no failure stands
-// between the steps) but is remembered for the next place that can.
+// Zeroing hundreds of MB of memory takes a while: the samples grow a step at a time,
+// with a pulse between steps, which cannot cancel here (no failure stands between the
+// steps) but is remembered for the next place that can.
 void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t count)
 {
     constexpr std::size_t kStep = std::size_t{8} << 20;
-    if (count <= samples.size() + kStep) {
-        samples.resize(count);
-        return;
-    }
-    // Room for a quarter more: a followed file that grows is appended to in place. The
-    // room is only mapped, never touched, until it is used.
-    if (samples.capacity() < count) {
+    // Memory mapped anew is zero already: only reused memory is zeroed.
+    const bool stepwise = count > samples.size() + kStep;
+    bool fresh = false;
+    if (samples.capacity() < count && !stepwise) {
+        fresh = ReserveFresh(samples, count);
+    } else if (samples.capacity() < count) {
+        // Room for a quarter more: a followed file that grows is appended to in place.
+        // The room is only mapped, never touched, until it is used.
         try {
-            samples.reserve(count + count / 4);
+            fresh = ReserveFresh(samples, count + count / 4);
         } catch (const std::bad_alloc&) {
-            samples.reserve(count);
+            fresh = ReserveFresh(samples, count);
         }
+    }
+    if (!stepwise) {
+        GrowZeroed(samples, count, fresh);
+        return;
     }
     // The first touch of fresh pages is most of the cost (the system zeroes each): the
     // helpers touch the steps ahead at once, and this thread fills each in turn.
@@ -73,7 +78,7 @@ void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t
     for (std::size_t k = 0; samples.size() < count; ++k) {
         if (k < touches.size())
             touches[k].Wait();
-        samples.resize(std::min(count, samples.size() + kStep));
+        GrowZeroed(samples, std::min(count, samples.size() + kStep), fresh);
         Pulse(0.5);
     }
 }

@@ -106,8 +106,8 @@ std::size_t LineConverter::ConvertFirst(WorkerPool* pool, std::size_t pieceBytes
 }
 
 // Converts up to room lines of the next text into first_. Room for all of them is
-// reserved, which touches no memory; the array is grown, and so zeroed, a step at a
-// time just before the conversion writes it, while that step is in cache. Returns the
+// reserved, which touches no memory; the array is grown a step at a time, unwritten, and
+// fresh pages are first touched by the conversion that fills them. Returns the
 // room it had: fewer lines than that were all of the text, or up to a bad line; as
 // many mean that room was reached (0: no memory for it).
 std::size_t LineConverter::ConvertIntoFirst(std::size_t room)
@@ -125,7 +125,8 @@ std::size_t LineConverter::ConvertIntoFirst(std::size_t room)
     }
     while (first_.size() < room) {
         const std::size_t step = std::min(kStep, room - first_.size());
-        first_.resize(first_.size() + step); // within the capacity: nothing moves
+        // Only the lines converted are ever read: the rest need not be zeroed.
+        GrowUnwritten(first_, first_.size() + step);
         const std::size_t got = Convert(first_.data() + firstCount_, step);
         firstCount_ += got;
         if (got < step)

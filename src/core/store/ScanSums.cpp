@@ -78,11 +78,27 @@ ScanSum SumOfScan(const std::uint16_t* samples, std::size_t count) noexcept
     return MeasureScan(samples, count).sum;
 }
 
+namespace {
+
+// Nothing reads a scan's sums before they are written: the room is not zeroed.
+template <class T>
+void SizeForScans(BigVector<T>& v, std::size_t scans)
+{
+    if (scans > v.capacity())
+        v.reserve(scans);
+    if (scans > v.size())
+        GrowUnwritten(v, scans);
+    else
+        v.resize(scans);
+}
+
+} // namespace
+
 void ScanSums::Reset(std::size_t scans)
 {
     covered_ = 0;
-    sums_.resize(scans);
-    squares_.resize(scans);
+    SizeForScans(sums_, scans);
+    SizeForScans(squares_, scans);
 }
 
 void ScanSums::Fill(std::size_t k, const std::uint16_t* samples, std::size_t count) noexcept

@@ -35,7 +35,7 @@ public:
     std::size_t Covered() const noexcept { return covered_; }
     ScanSum At(std::size_t k) const noexcept { return {sums_[k], squares_[k]}; }
 
-    // Room for `scans`, none covered.
+    // Room for `scans`, none covered; what it holds is written before it is covered.
     void Reset(std::size_t scans);
     // Scan k (< the room made) from its `count` samples; covers nothing by itself.
     void Fill(std::size_t k, const std::uint16_t* samples, std::size_t count) noexcept;
@@ -59,8 +59,8 @@ public:
     }
 
 private:
-    std::vector<std::uint32_t> sums_;
-    std::vector<std::uint64_t> squares_;
+    BigVector<std::uint32_t> sums_;
+    BigVector<std::uint64_t> squares_;
     std::size_t covered_ = 0;
 };
 
