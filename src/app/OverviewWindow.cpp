@@ -356,12 +356,29 @@ bool OverviewWindow::viewportEvent(QEvent* event)
 
 void OverviewWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier)
+    const int key = event->key();
+    // Keypad keys come with their own modifier; Shift gives "+" on many layouts.
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (key == Qt::Key_Left && event->modifiers() == Qt::NoModifier)
         Step(-1);
-    else if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier)
+    else if (key == Qt::Key_Right && event->modifiers() == Qt::NoModifier)
         Step(1);
+    else if ((key == Qt::Key_Plus || key == Qt::Key_Equal) && modifiers == Qt::NoModifier)
+        ZoomAt(KeyZoomColumn(), kZoomPerNotch);
+    else if ((key == Qt::Key_Minus || key == Qt::Key_Underscore) && modifiers == Qt::NoModifier)
+        ZoomAt(KeyZoomColumn(), 1 / kZoomPerNotch);
     else
         QScrollArea::keyPressEvent(event);
+}
+
+std::int32_t OverviewWindow::KeyZoomColumn() const
+{
+    // The keyboard has no mouse position: the current scan stays where it is, or the
+    // view's middle when the scan is out of it.
+    if (const auto columns = overview_.ColumnsOf(scan_, scan_))
+        return (columns->first + columns->second) / 2;
+    return overview_.left + overview_.columns / 2;
 }
 
 std::int64_t OverviewWindow::Scans() const

@@ -93,6 +93,8 @@ private:
     std::int64_t NarrowestSamples() const;
     // Keeps [first_, end_) (or the samples) inside the log, at least the narrowest wide.
     void ClampView();
+    // The picture column a zoom from the keyboard keeps in place.
+    std::int32_t KeyZoomColumn() const;
     // An eighth of the view per step, forwards or (negative) back.
     void Step(double steps);
 

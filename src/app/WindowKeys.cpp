@@ -256,6 +256,13 @@ std::vector<KeyRow> MakeOverviewRows()
          {},
          QStringLiteral("wheel")},
         {{},
+         {Qt::Key_Plus, Qt::Key_Minus},
+         KeyPlace::Overview,
+         QStringLiteral("zoom in or out as a turn of the wheel does, around the current scan "
+                        "(the middle of the view when the scan is out of it)"),
+         {},
+         {}},
+        {{},
          {},
          KeyPlace::Overview,
          QStringLiteral("zoom to the scans it spans, and make them the span to measure"),

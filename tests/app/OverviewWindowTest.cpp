@@ -152,6 +152,43 @@ TEST_F(OverviewWindowTest, WheelZoomsAroundTheMouseAndMovesAlong)
     EXPECT_TRUE(window.Fitted()) << "out to the whole log at most";
 }
 
+// Without a mouse: + and - zoom as a notch of the wheel does, keeping the current scan
+// in view, down to samples and back out to the whole log.
+TEST_F(OverviewWindowTest, PlusAndMinusZoomAroundTheCurrentScan)
+{
+    window.ShowScan(1000);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } in[] = {{Qt::Key_Plus, Qt::ShiftModifier},
+              {Qt::Key_Equal, Qt::NoModifier},
+              {Qt::Key_Plus, Qt::KeypadModifier}};
+    std::int64_t shown = 5000;
+    for (const auto& k : in) {
+        QTest::keyClick(&window, k.key, k.modifiers);
+        const OverviewSpan span = window.Span();
+        EXPECT_NEAR(double(span.end - span.first), double(shown) / 1.5, 2) << k.key;
+        EXPECT_LE(span.first, 1000);
+        EXPECT_GT(span.end, 1000) << "the current scan stays in view";
+        shown = span.end - span.first;
+    }
+    for (int n = 0; n < 40 && !window.SampleSpan(); ++n)
+        QTest::keyClick(&window, Qt::Key_Plus);
+    ASSERT_TRUE(window.SampleSpan().has_value()) << "on past one scan a column";
+    for (int n = 0; n < 40; ++n)
+        QTest::keyClick(&window, Qt::Key_Plus);
+    const OverviewSamples samples = *window.SampleSpan();
+    EXPECT_EQ(samples.end - samples.first, (Picture().columns + 15) / 16) << "16 columns a sample";
+    EXPECT_LE(samples.first, 1000 * std::int64_t(kScanLength) + kScanLength - 1);
+    EXPECT_GE(samples.end, 1000 * std::int64_t(kScanLength)) << "within the current scan";
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(window.SampleSpan()->first, samples.first) << "Ctrl+Plus is not the overview's";
+    EXPECT_EQ(window.SampleSpan()->end, samples.end);
+    for (int n = 0; n < 60 && !window.Fitted(); ++n)
+        QTest::keyClick(&window, Qt::Key_Minus);
+    EXPECT_TRUE(window.Fitted()) << "out to the whole log";
+}
+
 TEST_F(OverviewWindowTest, ADragWithShiftOrTheRightButtonZoomsToItsSpan)
 {
     for (const auto& [button, modifiers] :
