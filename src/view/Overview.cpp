@@ -322,18 +322,12 @@ void FillBands(std::size_t count, std::int64_t pixels, const std::function<void(
             fill(b);
     };
     std::vector<WorkerPool::Job> jobs;
-    try {
-        for (std::size_t r = 1; r < runs; ++r)
-            jobs.push_back(WorkerPool::Submit(&BandPool(), [&run, r] { run(r); }));
-        run(0);
-        for (WorkerPool::Job& job : jobs)
-            job.Wait();
-    } catch (...) {
-        for (WorkerPool::Job& job : jobs)
-            if (job.Valid())
-                job.Finish();
-        throw;
-    }
+    const WorkerPool::FinishOnExit finishAll(jobs);
+    for (std::size_t r = 1; r < runs; ++r)
+        jobs.push_back(WorkerPool::Submit(&BandPool(), [&run, r] { run(r); }));
+    run(0);
+    for (WorkerPool::Job& job : jobs)
+        job.Wait();
 }
 
 Overview Draw(const std::vector<OverviewChannel>& channels, std::int32_t width, std::int32_t scan,

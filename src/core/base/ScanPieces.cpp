@@ -43,15 +43,7 @@ void RunPieces(std::size_t pieces, const std::function<void(std::size_t)>& work)
     }
     WorkerPool pool(pieces - 1);
     std::vector<WorkerPool::Job> jobs;
-    // Whatever ends the run early, no job is left to read what this frame holds.
-    struct FinishAll {
-        std::vector<WorkerPool::Job>& jobs;
-        ~FinishAll()
-        {
-            for (WorkerPool::Job& job : jobs)
-                job.Finish();
-        }
-    } finishAll{jobs};
+    const WorkerPool::FinishOnExit finishAll(jobs);
     jobs.reserve(pieces - 1);
     for (std::size_t i = 1; i < pieces; ++i)
         jobs.push_back(WorkerPool::Submit(&pool, [&work, i] { work(i); }));

@@ -179,6 +179,12 @@ bool WorkerPool::Job::Withdraw() noexcept
     return taken;
 }
 
+WorkerPool::FinishOnExit::~FinishOnExit()
+{
+    for (Job& job : jobs_)
+        job.Finish();
+}
+
 void WorkerPool::Job::Finish() noexcept
 {
     if (!state_ || Withdraw())

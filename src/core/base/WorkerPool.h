@@ -53,6 +53,19 @@ public:
         std::shared_ptr<State> state_;
     };
 
+    // Finishes every job of `jobs` when it goes, however the frame holding both ends, so
+    // that no job is left reading what that frame holds.
+    class FinishOnExit {
+    public:
+        explicit FinishOnExit(std::vector<Job>& jobs) noexcept : jobs_(jobs) {}
+        ~FinishOnExit();
+        FinishOnExit(const FinishOnExit&) = delete;
+        FinishOnExit& operator=(const FinishOnExit&) = delete;
+
+    private:
+        std::vector<Job>& jobs_;
+    };
+
     // helpers: the threads beside the owner's (UsableThreads() - 1 for a load).
     explicit WorkerPool(std::size_t helpers);
     ~WorkerPool();

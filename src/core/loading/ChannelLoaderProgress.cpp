@@ -55,14 +55,7 @@ void ChannelLoader::ResizeSamples(BigVector<std::uint16_t>& samples, std::size_t
     const std::size_t from = samples.size();
     const std::size_t steps = (count - from + kStep - 1) / kStep;
     std::vector<WorkerPool::Job> touches;
-    struct FinishAll {
-        std::vector<WorkerPool::Job>& jobs;
-        ~FinishAll()
-        {
-            for (WorkerPool::Job& job : jobs)
-                job.Finish();
-        }
-    } finishAll{touches};
+    const WorkerPool::FinishOnExit finishAll(touches);
     if (pool_.Helpers() > 0) {
         touches.reserve(steps);
         auto* const room = reinterpret_cast<volatile char*>(samples.data());
