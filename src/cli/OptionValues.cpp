@@ -99,22 +99,29 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text)
     return value;
 }
 
-std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
+namespace {
+
+// FROM-TO of `what` (inclusive, each at most the largest int64), or the option's error.
+std::pair<std::int64_t, std::int64_t> ParseOverviewStretch(std::string_view text,
+                                                           const char* option, const char* what)
 {
     constexpr auto kLargest = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (const auto scans = ParseScanSpan(text); scans && scans->last <= kLargest)
-        return {std::int64_t(scans->first), std::int64_t(scans->last)};
-    throw UsageError("--overview-scans needs FROM-TO, two scan numbers with FROM <= TO, not '" +
-                     std::string(text) + "'");
+    if (const auto span = ParseScanSpan(text); span && span->last <= kLargest)
+        return {std::int64_t(span->first), std::int64_t(span->last)};
+    throw UsageError(std::string(option) + " needs FROM-TO, two " + what +
+                     " numbers with FROM <= TO, not '" + std::string(text) + "'");
+}
+
+} // namespace
+
+std::pair<std::int64_t, std::int64_t> ParseOverviewScans(std::string_view text)
+{
+    return ParseOverviewStretch(text, "--overview-scans", "scan");
 }
 
 std::pair<std::int64_t, std::int64_t> ParseOverviewSamples(std::string_view text)
 {
-    constexpr auto kLargest = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (const auto samples = ParseScanSpan(text); samples && samples->last <= kLargest)
-        return {std::int64_t(samples->first), std::int64_t(samples->last)};
-    throw UsageError("--overview-samples needs FROM-TO, two sample numbers with FROM <= TO, not '" +
-                     std::string(text) + "'");
+    return ParseOverviewStretch(text, "--overview-samples", "sample");
 }
 
 SpanOption ParseSpan(std::string_view text)
