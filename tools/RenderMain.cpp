@@ -81,26 +81,23 @@ std::optional<Overview> SaveOverview(const RenderSession& session, const Command
     if (!options.overviewPath)
         return std::nullopt;
     try {
-        OverviewSpan span;
-        if (options.overviewScans) {
-            span.first = options.overviewScans->first;
-            // TO is inclusive; the largest one stands for the log's end.
-            span.end = options.overviewScans->second == std::numeric_limits<std::int64_t>::max()
-                           ? 0
-                           : options.overviewScans->second + 1;
-        }
+        // TO is inclusive; the largest one stands for the log's end (0).
+        const auto endAfter = [](std::int64_t to) {
+            return to == std::numeric_limits<std::int64_t>::max() ? 0 : to + 1;
+        };
         const std::vector<OverviewChannel> channels = OverviewChannels(session.Store());
         const std::int32_t scan = session.Selector().Position();
         // The window's rule: with one rate for every range, the axis and tips speak time.
         const std::optional<double> rate = SpectrumRate(session.Store());
         Overview overview;
         if (const auto& samples = options.overviewSamples) {
-            const std::int64_t end = samples->second == std::numeric_limits<std::int64_t>::max()
-                                         ? 0
-                                         : samples->second + 1;
             overview = DrawSampleOverview(channels, options.overviewWidth, scan,
-                                          {samples->first, end}, options.overviewHeight, rate);
+                                          {samples->first, endAfter(samples->second)},
+                                          options.overviewHeight, rate);
         } else {
+            OverviewSpan span;
+            if (const auto& scans = options.overviewScans)
+                span = {scans->first, endAfter(scans->second)};
             overview = DrawOverview(channels, options.overviewWidth, scan, span,
                                     options.overviewHeight, rate);
         }

@@ -5,6 +5,7 @@
 #include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "GeneratedSeries.h"
+#include "ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -140,16 +141,6 @@ const Files& TheFiles()
 {
     static const Files files;
     return files;
-}
-
-double StatusBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024.0;
-    return 0.0;
 }
 
 void Shell(benchmark::State& state, const std::string& command, std::uint64_t bytes)

@@ -2,6 +2,7 @@
 #include "ChannelReader.h"
 #include "Errors.h"
 #include "GeneratedSeries.h"
+#include "ProcessStatus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,17 +25,6 @@ const GeneratedSeries& Series()
 {
     static const GeneratedSeries series;
     return series;
-}
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 where there is none.
-double StatusBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024.0;
-    return 0.0;
 }
 
 // Starts a new peak of the resident set (Linux 4.0 and later).

@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "ChannelLoader.h"
 #include "ErrorOf.h"
 #include "RecordingHost.h"
@@ -249,23 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 #if !defined(__SANITIZE_ADDRESS__)
-// Holds the process's address space to its present size plus headroom bytes.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(std::size_t headroom)
-    {
-        ::getrlimit(RLIMIT_AS, &saved_);
-        std::size_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit limit = saved_;
-        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
-
-private:
-    rlimit saved_{};
-};
+using test::AddressSpaceLimit;
 
 // A few hundred kilobytes that expand to a gigabyte of lines fail as a load out of
 // memory does, once the text passes what the store could take, keeping what came before.

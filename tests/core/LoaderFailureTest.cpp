@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "ErrorOf.h"
@@ -426,23 +427,7 @@ TEST(LoaderFailure, HeightOverflowCountsTheLabelBand)
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// Holds the process's address space to its present size plus headroom bytes.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(std::size_t headroom)
-    {
-        ::getrlimit(RLIMIT_AS, &saved_);
-        std::size_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        rlimit limit = saved_;
-        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + headroom;
-        ::setrlimit(RLIMIT_AS, &limit);
-    }
-    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &saved_); }
-
-private:
-    rlimit saved_{};
-};
+using test::AddressSpaceLimit;
 
 // The store of a channel of 12 million lines (48 MB) does not fit in 32 MB more.
 TEST(LoaderFailure, MemoryExhaustedIsOutOfMemory)

@@ -1,6 +1,7 @@
 #include "GraphPainter.h"
 #include "ChannelLoader.h"
 #include "Errors.h"
+#include "PaintedPixels.h"
 #include "ScanBitmaps.h"
 #include "ScanSelector.h"
 #include "TempDir.h"
@@ -22,13 +23,13 @@
 namespace orvalis {
 namespace {
 
+using test::At;
 using test::Channel;
+using test::kFuchsia;
+using test::kLime;
+using test::kSentinel;
 using test::UpdateMaxSpan;
 using test::Wave;
-
-constexpr std::uint32_t kSentinel = 0x123456; // target pixels the painter did not touch
-constexpr std::uint32_t kLime = 0x00FF00;     // pixel words (red in bits 16..23)
-constexpr std::uint32_t kFuchsia = 0xFF00FF;
 
 struct StripFont {
     QFont font;
@@ -47,11 +48,6 @@ QImage Target(int w = 800, int h = 400)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(0xFF000000u | kSentinel);
     return image;
-}
-
-std::uint32_t At(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) & 0xFFFFFFu;
 }
 
 struct Painted {

@@ -1,6 +1,7 @@
 #include "GraphLayout.h"
 #include "GraphPainter.h"
 #include "GraphPicture.h"
+#include "PaintedPixels.h"
 #include "ScanBitmaps.h"
 #include "TempDir.h"
 #include "TestChannels.h"
@@ -19,18 +20,13 @@
 namespace orvalis {
 namespace {
 
+using test::At;
+using test::BandHeight;
 using test::Channel;
+using test::kFuchsia;
+using test::kLime;
+using test::kSentinel;
 using test::UpdateMaxSpan;
-
-constexpr std::uint32_t kSentinel = 0x123456;
-constexpr std::uint32_t kLime = 0x00FF00;
-constexpr std::uint32_t kFuchsia = 0xFF00FF;
-
-std::int32_t BandHeight()
-{
-    TScanBitmap probe;
-    return LabelBandHeight(probe);
-}
 
 QImage PaintWith(const ChannelStore& store, std::int32_t scan, StripHeight height, int rows = 700)
 {
@@ -42,11 +38,6 @@ QImage PaintWith(const ChannelStore& store, std::int32_t scan, StripHeight heigh
     QPainter painter(&image);
     PaintGraph(store, scan, IntRect{}, painter, QPoint(), bitmap, header, height);
     return image;
-}
-
-std::uint32_t At(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) & 0xFFFFFFu;
 }
 
 // A scan of `base` everywhere but at the marked columns, right of the label so that no

@@ -1,5 +1,6 @@
 #include "GraphLayout.h"
 #include "GraphPainter.h"
+#include "PaintedPixels.h"
 #include "ScanBitmaps.h"
 #include "TestChannels.h"
 
@@ -15,18 +16,13 @@
 namespace orvalis {
 namespace {
 
+using test::At;
+using test::BandHeight;
 using test::Channel;
+using test::kFuchsia;
+using test::kLime;
+using test::kSentinel;
 using test::UpdateMaxSpan;
-
-constexpr std::uint32_t kSentinel = 0x123456;
-constexpr std::uint32_t kLime = 0x00FF00;
-constexpr std::uint32_t kFuchsia = 0xFF00FF;
-
-std::int32_t BandHeight()
-{
-    TScanBitmap probe;
-    return LabelBandHeight(probe);
-}
 
 struct Painted {
     QImage image;
@@ -43,11 +39,6 @@ Painted PaintWith(const ChannelStore& store, std::int32_t scan, StripHeight heig
     QPainter painter(&out.image);
     PaintGraph(store, scan, IntRect{}, painter, QPoint(), bitmap, out.header, height, style);
     return out;
-}
-
-std::uint32_t At(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) & 0xFFFFFFu;
 }
 
 std::uint32_t ColourOf(int column)

@@ -9,7 +9,7 @@ namespace orvalis {
 
 namespace {
 
-ScanBounds EntryBounds(const std::vector<ScanBounds>& level, std::size_t first, std::size_t end)
+ScanBounds EntryBounds(const ScanBounds* level, std::size_t first, std::size_t end) noexcept
 {
     ScanBounds bounds;
     for (std::size_t i = first; i < end; ++i)
@@ -21,12 +21,8 @@ ScanBounds EntryBounds(const std::vector<ScanBounds>& level, std::size_t first, 
 void FillFromEntries(ScanBounds* out, const ScanBounds* below, std::size_t first,
                      std::size_t end) noexcept
 {
-    for (std::size_t i = first; i < end; ++i) {
-        ScanBounds bounds;
-        for (std::size_t j = i * ScanLevels::kFactor; j < (i + 1) * ScanLevels::kFactor; ++j)
-            bounds.Add(below[j]);
-        out[i] = bounds;
-    }
+    for (std::size_t i = first; i < end; ++i)
+        out[i] = EntryBounds(below, i * ScanLevels::kFactor, (i + 1) * ScanLevels::kFactor);
 }
 
 void FillFromRecords(ScanBounds* out, const ScanRecord* records, std::size_t first,
@@ -148,8 +144,8 @@ ScanBounds ScanLevels::Bounds(const ScanRecord* records, std::size_t count, std:
             bounds.Add(RecordBounds(records, lo, headEnd));
             bounds.Add(RecordBounds(records, tailFirst, hi));
         } else {
-            bounds.Add(EntryBounds(levels_[l - 1], lo, headEnd));
-            bounds.Add(EntryBounds(levels_[l - 1], tailFirst, hi));
+            bounds.Add(EntryBounds(levels_[l - 1].data(), lo, headEnd));
+            bounds.Add(EntryBounds(levels_[l - 1].data(), tailFirst, hi));
         }
         if (!climb)
             break;
