@@ -5,7 +5,7 @@
 #include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "GeneratedSeries.h"
-#include "ProcessStatus.h"
+#include "LoadSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -25,12 +25,8 @@ namespace {
 
 using orvalis::bench::GeneratedSeries;
 
-class NullHost : public orvalis::LoaderHost {
-public:
-    void SetScanMax(std::int32_t) override {}
-    void RequestRepaint() override {}
-    void SetGraphHeight(std::int32_t) override {}
-};
+using orvalis::bench::NullHost;
+using orvalis::bench::StatusBytes;
 
 std::vector<std::uint16_t> ReadText(const std::string& file)
 {

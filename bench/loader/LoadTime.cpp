@@ -5,6 +5,7 @@
 #include "BigBlockAllocator.h"
 #include "ChannelLoader.h"
 #include "Errors.h"
+#include "LoadSupport.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,12 +16,7 @@
 
 namespace {
 
-class NullHost : public orvalis::LoaderHost {
-public:
-    void SetScanMax(std::int32_t) override {}
-    void RequestRepaint() override {}
-    void SetGraphHeight(std::int32_t) override {}
-};
+using orvalis::bench::NullHost;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 #include "ChannelReader.h"
 #include "Errors.h"
 #include "GeneratedSeries.h"
-#include "ProcessStatus.h"
+#include "LoadSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +14,8 @@ namespace {
 
 using orvalis::bench::GeneratedSeries;
 
-class NullHost : public orvalis::LoaderHost {
-public:
-    void SetScanMax(std::int32_t) override {}
-    void RequestRepaint() override {}
-    void SetGraphHeight(std::int32_t) override {}
-};
+using orvalis::bench::NullHost;
+using orvalis::bench::StatusBytes;
 
 const GeneratedSeries& Series()
 {

@@ -1,19 +1,18 @@
 #include "OverviewWindow.h"
 
 #include "OverviewPlacement.h"
+#include "PictureTip.h"
 #include "SpanSpectrum.h"
 #include "ToolWindowKeys.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -47,15 +46,9 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ToolTip) {
-            const auto* help = static_cast<QHelpEvent*>(event);
-            const QString tip = owner_.overview_.TipAt(help->pos().x(), help->pos().y());
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, this);
+        if (ShowPictureTip(*this, event,
+                           [this](QPoint at) { return owner_.overview_.TipAt(at.x(), at.y()); }))
             return true;
-        }
         return QWidget::event(event);
     }
     void paintEvent(QPaintEvent*) override

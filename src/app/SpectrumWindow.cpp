@@ -5,6 +5,7 @@
 #include "ChannelStore.h"
 #include "CsvExport.h"
 #include "ErrorBox.h"
+#include "PictureTip.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,15 +71,8 @@ void SpectrumView::paintEvent(QPaintEvent*)
 
 bool SpectrumView::event(QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = Plot().TipAt(help->pos().x(), help->pos().y());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, this);
+    if (ShowPictureTip(*this, event, [this](QPoint at) { return Plot().TipAt(at.x(), at.y()); }))
         return true;
-    }
     return QWidget::event(event);
 }
 

@@ -338,12 +338,7 @@ void ChannelLoader::LoadFrom(ChannelStore& store, LoaderHost& host, std::int32_t
     } stop{*this};
     if (dropFiles.empty())
         throw EListError(0);
-    struct Unhost {
-        ChannelLoader& loader;
-        ~Unhost() { loader.host_ = nullptr; }
-    } unhost{*this};
-    host_ = &host;
-    cancelAsked_ = false;
+    const Hosted hosted(*this, host);
     loadedBytes_ = 0;
     if (firstChannel == 0 && LoadWholeFile(store, host, rangeIndex, dropFiles[0]))
         return;

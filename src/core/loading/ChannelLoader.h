@@ -154,6 +154,22 @@ private:
     static void Stop(Ahead& ahead) noexcept;
     void StopAll() noexcept;
 
+    // Makes host the load's host, with no cancel asked yet, until it goes.
+    class Hosted {
+    public:
+        Hosted(ChannelLoader& loader, LoaderHost& host) noexcept : loader_(loader)
+        {
+            loader_.host_ = &host;
+            loader_.cancelAsked_ = false;
+        }
+        ~Hosted() { loader_.host_ = nullptr; }
+        Hosted(const Hosted&) = delete;
+        Hosted& operator=(const Hosted&) = delete;
+
+    private:
+        ChannelLoader& loader_;
+    };
+
     WorkerPool pool_;
     ChannelReader reader_;
     std::vector<std::unique_ptr<Ahead>> ahead_; // one for each helper thread

@@ -176,12 +176,7 @@ void ChannelLoader::LoadRaw(ChannelStore& store, LoaderHost& host, std::int32_t 
 {
     marks_.clear();
     StopAll();
-    struct Unhost {
-        ChannelLoader& loader;
-        ~Unhost() { loader.host_ = nullptr; }
-    } unhost{*this};
-    host_ = &host;
-    cancelAsked_ = false;
+    const Hosted hosted(*this, host);
     LoadColumns(store, host, rangeIndex, fileName,
                 [&](const ReadPulse& pulse) { return ReadRawSamples(fileName, format, pulse); });
 }

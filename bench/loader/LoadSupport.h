@@ -1,7 +1,20 @@
 #pragma once
 
+#include "ChannelLoader.h"
+
+#include <cstdint>
 #include <fstream>
 #include <string>
+
+// What the load benchmarks share: a host that shows nothing, and the process' memory.
+namespace orvalis::bench {
+
+class NullHost : public LoaderHost {
+public:
+    void SetScanMax(std::int32_t) override {}
+    void RequestRepaint() override {}
+    void SetGraphHeight(std::int32_t) override {}
+};
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 where there is none.
 inline double StatusBytes(const std::string& field)
@@ -13,3 +26,5 @@ inline double StatusBytes(const std::string& field)
             return std::stod(line.substr(field.size() + 1)) * 1024.0;
     return 0.0;
 }
+
+} // namespace orvalis::bench
